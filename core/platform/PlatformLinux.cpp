@@ -1,6 +1,7 @@
 #include "PlatformLinux.h"
 
 #include "DrivePath.h"
+#include "InstanceLockLinux.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -257,14 +257,9 @@ std::string LinuxPlatform::executablePath() const {
 bool LinuxPlatform::acquireSingleInstance(const std::string& name) {
     if (m_instanceLock)
         return true;
-    auto lock = std::make_unique<QLockFile>(runtimeFolder() + "/" + fromStd(name) + ".lock");
-    // Only a dead owner makes the lock stale, never its age: the guard lasts the whole run.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_instanceLock = std::move(lock);
-        return true;
-    }
-    return lock->error() != QLockFile::LockFailedError;
+    const std::string path =
+        QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".lock").toStdString();
+    return InstanceLock::acquire(path, m_instanceLock) != InstanceLock::Outcome::HeldByLiveInstance;
 }
 
 std::optional<std::string> LinuxPlatform::processVariable(const std::string& name) const {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-class QLockFile;
+class InstanceLock;
 
-// Linux and other POSIX systems: XDG files stand in for the registry, QLockFile for the
+// Linux and other POSIX systems: XDG files stand in for the registry, a locked file for the
 // named mutex, QProcess and QDesktopServices for the shell.
 class LinuxPlatform : public Platform {
 public:
@@ -40,5 +40,5 @@ public:
 
 private:
     // Held for the life of the process once acquired.
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<InstanceLock> m_instanceLock;
 };
