@@ -168,19 +168,15 @@ void TestPlatformLinux::drivePart() {
 void TestPlatformLinux::drivePartOfMountedVolume() {
     TestSandbox sandbox;
     const QString mountPoint = sandbox.root() + "/usb";
-    QDir().mkpath(mountPoint);
-    QProcess mount;
-    mount.start("mount", {"-t", "tmpfs", "-o", "size=1m", "none", mountPoint});
-    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit ||
-        mount.exitCode() != 0)
-        QSKIP("mounting a tmpfs is refused here: " + mount.readAllStandardError());
-    sandbox.writeFile("usb/Apps/kelda");
-
-    const std::string drive =
-        sandbox.platform.drivePart((mountPoint + "/Apps/kelda").toStdString());
-    const std::string missingDrive =
-        sandbox.platform.drivePart((mountPoint + "/Apps/none/x").toStdString());
-    QProcess::execute("umount", {mountPoint});
+    std::string drive, missingDrive;
+    {
+        const TestMount usb = TestMount::tmpfs(mountPoint);
+        if (!usb.isMounted())
+            QSKIP(qPrintable(usb.refusal()));
+        sandbox.writeFile("usb/Apps/kelda");
+        drive = sandbox.platform.drivePart((mountPoint + "/Apps/kelda").toStdString());
+        missingDrive = sandbox.platform.drivePart((mountPoint + "/Apps/none/x").toStdString());
+    }
 
     QCOMPARE(QString::fromStdString(drive), mountPoint);
     QCOMPARE(QString::fromStdString(missingDrive), mountPoint);

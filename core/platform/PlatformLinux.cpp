@@ -1,6 +1,7 @@
 #include "PlatformLinux.h"
 
 #include "DrivePath.h"
+#include "FolderTreeLinux.h"
 #include "InstanceLockLinux.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
@@ -19,11 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -192,52 +189,6 @@ QByteArray autostartEntry(const QString& executable) {
         .toUtf8();
 }
 
-// --- folder tree
-
-// A regular file itself, not a link, without the owner's write permission: one status query.
-bool isReadOnlyFileAt(int folder, const char* name) {
-    struct stat info {};
-    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-           !(info.st_mode & S_IWUSR);
-}
-
-unsigned char entryTypeAt(int folder, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN)
-        return entry.d_type;
-    struct stat info {};
-    if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return DT_UNKNOWN;
-    return S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
-}
-
-bool isDotEntry(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
-// Works through folder handles and never follows a link: a link inside the tree is removed
-// as an entry of its own, and its target, outside the tree, stays untouched.
-bool removeFolderTreeAt(int parent, const char* name) {
-    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return false;
-    DIR* entries = ::fdopendir(folder);
-    if (!entries) {
-        ::close(folder);
-        return false;
-    }
-    while (const dirent* entry = ::readdir(entries)) {
-        if (isDotEntry(entry->d_name))
-            continue;
-        const unsigned char type = entryTypeAt(folder, *entry);
-        if (type == DT_DIR)
-            removeFolderTreeAt(folder, entry->d_name);
-        else if (type != DT_REG || !isReadOnlyFileAt(folder, entry->d_name))
-            ::unlinkat(folder, entry->d_name, 0);
-    }
-    ::closedir(entries);
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
-}
-
 QString runtimeFolder() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
@@ -351,11 +302,7 @@ bool LinuxPlatform::isReadOnlyFile(const std::string& path) const {
 }
 
 bool LinuxPlatform::deleteFolderTree(const std::string& folder) {
-    // Without its closing separator a link given as the folder is not entered either.
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return removeFolderTreeAt(AT_FDCWD, path.c_str());
+    return removeFolderTree(folder);
 }
 
 std::vector<std::uint8_t> LinuxPlatform::firstIconOfExecutable(const std::string& path) const {

@@ -47,6 +47,27 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A file system mounted for one test and unmounted at its end: a small tmpfs, or a bind mount
+// of a folder. Tests skip with refusal() where mounting is not allowed.
+class TestMount {
+public:
+    static TestMount tmpfs(const QString& mountPoint);
+    static TestMount bind(const QString& source, const QString& mountPoint);
+    ~TestMount();
+    TestMount(TestMount&& other) noexcept;
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
+    TestMount& operator=(TestMount&&) = delete;
+
+    bool isMounted() const { return m_refusal.isEmpty(); }
+    QString refusal() const { return m_refusal; }
+
+private:
+    TestMount(const QString& mountPoint, const QStringList& arguments);
+    QString m_mountPoint;
+    QString m_refusal;
+};
+
 // The message of the KeldaError that `operation` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& operation);
 // A file's bytes, or "<unreadable>".
