@@ -148,6 +148,23 @@ bool DeleteTree(const QString& folder) {
     return platform().deleteFolderTree(folder.toStdString());
 }
 
+QString FolderKeptReason(const QString& folder) {
+    switch (platform().folderProtection(folder.toStdString())) {
+    case FolderProtection::None:
+        break;
+    case FolderProtection::DriveRoot:
+        return QCoreApplication::translate("uCommon", "它是驱动器的根目录或挂载点");
+    case FolderProtection::SystemFolder:
+        return QCoreApplication::translate("uCommon", "它是系统目录，或包含系统目录");
+    case FolderProtection::UserFolder:
+        return QCoreApplication::translate(
+            "uCommon", "它是用户的主目录或标准目录（桌面、文档、下载等），或包含这些目录");
+    case FolderProtection::ProgramFolder:
+        return QCoreApplication::translate("uCommon", "它包含KELDA自身的程序或数据目录");
+    }
+    return {};
+}
+
 QString QuoteString(const QString& text) {
     return '"' + text + '"';
 }

@@ -16,6 +16,9 @@ QString AsciiLower(const QString& text);
 void LaunchProgram(const QString& fileName, const QString& parameters);
 // Deletes a folder with everything in it; true when the folder itself was removed.
 bool DeleteTree(const QString& folder);
+// Why the physical delete must keep a program's folder whole (a drive root, a system or user
+// folder, KELDA's own folder), said for the user; empty when the folder may be deleted.
+QString FolderKeptReason(const QString& folder);
 
 // The text wrapped in double quotes.
 QString QuoteString(const QString& text);

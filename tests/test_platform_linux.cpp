@@ -1,5 +1,6 @@
 #include "KeldaError.h"
 #include "TestSupport.h"
+#include "uCommon.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,8 @@ private slots:
     void singleInstanceTakesOverWhatNoLiveInstanceHolds();
     void singleInstanceRespectsLiveInstanceAndTakesOverKilledOne();
     void hiddenAndReadOnlyEntries();
+    void folderProtection_data();
+    void folderProtection();
 };
 
 void TestPlatformLinux::drivePart_data() {
@@ -412,6 +415,66 @@ void TestPlatformLinux::hiddenAndReadOnlyEntries() {
     QVERIFY(platform.isHiddenEntry(writable.toStdString()));
     QVERIFY(platform.isHiddenEntry((sandbox.root() + "/.config/").toStdString()));
     QVERIFY(!platform.isHiddenEntry(locked.toStdString()));
+}
+
+Q_DECLARE_METATYPE(FolderProtection)
+
+void TestPlatformLinux::folderProtection_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<FolderProtection>("expected");
+    const auto row = [](const char* name, const char* folder, FolderProtection expected) {
+        QTest::newRow(name) << QString::fromUtf8(folder) << expected;
+    };
+    using P = FolderProtection;
+    row("the root", "/", P::DriveRoot);
+    row("the root through a link", "<sandbox>/to-root/", P::DriveRoot);
+    row("a mount point", "<sandbox>/usb/", P::DriveRoot);
+    row("/usr", "/usr/", P::SystemFolder);
+    row("/bin, a link on merged systems", "/bin/", P::SystemFolder);
+    row("/etc without closing separator", "/etc", P::SystemFolder);
+    row("inside /usr", "/usr/share/doc/", P::SystemFolder);
+    row("/opt", "/opt/", P::SystemFolder);
+    row("/tmp", "/tmp/", P::SystemFolder);
+    row("the home folder", "<home>/", P::UserFolder);
+    row("desktop", "<home>/Desktop/", P::UserFolder);
+    row("documents", "<home>/Documents/", P::UserFolder);
+    row("downloads", "<home>/Downloads", P::UserFolder);
+    row("a folder holding the home folder", "<sandbox>/", P::UserFolder);
+    row("the executable's folder", "<sandbox>/app/", P::ProgramFolder);
+    row("the data folder", "<sandbox>/app/data/", P::ProgramFolder);
+    row("through \"..\"", "<sandbox>/app/tools/../", P::ProgramFolder);
+    row("a program in the executable's folder", "<sandbox>/app/tools/", P::None);
+    row("a program in the documents", "<home>/Documents/Tool/", P::None);
+    row("a program in the home folder", "<home>/Apps/Tool/", P::None);
+    row("a program on a drive", "<sandbox>/usb/Apps/Tool/", P::None);
+    row("a program under /opt", "<sandbox>/opt-like/Tool/", P::None);
+    row("a missing folder", "<sandbox>/missing/", P::None);
+    row("no folder", "", P::None);
+}
+
+void TestPlatformLinux::folderProtection() {
+    QFETCH(QString, folder);
+    QFETCH(FolderProtection, expected);
+    TestSandbox sandbox;
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    const QString home = sandbox.root() + "/home";
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char* made : {"home/Desktop/", "home/Documents/Tool/", "home/Downloads/",
+                             "home/Apps/Tool/", "app/data/", "app/tools/", "opt-like/Tool/"})
+        QVERIFY(QDir().mkpath(sandbox.root() + "/" + made));
+    QVERIFY(QFile::link("/", sandbox.root() + "/to-root"));
+    std::optional<TestMount> usb;
+    if (folder.contains("<sandbox>/usb")) {
+        usb.emplace(TestMount::tmpfs(sandbox.root() + "/usb"));
+        if (!usb->isMounted())
+            QSKIP(qPrintable(usb->refusal()));
+        QVERIFY(QDir().mkpath(sandbox.root() + "/usb/Apps/Tool"));
+    }
+    folder.replace("<sandbox>", sandbox.root()).replace("<home>", home);
+
+    QCOMPARE(sandbox.platform.folderProtection(folder.toStdString()), expected);
+    QCOMPARE(FolderKeptReason(folder).isEmpty(), expected == FolderProtection::None);
 }
 
 int main(int argc, char** argv) {

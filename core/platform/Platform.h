@@ -8,6 +8,15 @@
 // Show commands of the shell "open" verb (the Win32 values).
 enum ShowCommand { ShowNormal = 1, ShowPlain = 5 };
 
+// Why the physical delete must keep a folder whole, in the order the reasons are checked.
+enum class FolderProtection {
+    None,
+    DriveRoot,     // the root of a drive, or a mount point
+    SystemFolder,  // a folder of the system or one inside its trees, or a folder holding one
+    UserFolder,    // the user's home or one of its standard folders, or a folder holding one
+    ProgramFolder, // a folder that holds this program's executable or its data folder
+};
+
 // Every service of the operating system that KELDA needs, behind one interface.
 // Texts cross this interface as UTF-8; the Windows implementation converts to UTF-16
 // and uses only Win32 and the standard library, so it can be built without Qt.
@@ -60,6 +69,9 @@ public:
     // the folders that hold it. A link inside is removed as an entry, never followed, and a
     // link given as the folder is left alone. True when the folder itself was removed.
     virtual bool deleteFolderTree(const std::string& folder) = 0;
+    // Whether `folder` (a program's folder, given with or without its closing separator) must
+    // be kept whole, and why; None for a folder that does not exist.
+    virtual FolderProtection folderProtection(const std::string& folder) const = 0;
 
     // The first icon of an executable as an ICO file image (one entry), empty when none.
     virtual std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const = 0;

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cwchar>
 #include <utility>
@@ -336,6 +338,61 @@ std::vector<std::wstring> fileVersionBlocks(const std::vector<BYTE>& data) {
     return blocks;
 }
 
+// --- protected folders
+
+// The full, long form of a path in upper case, with "\\" only and no closing separator (a
+// root keeps its own), so that spellings of one folder compare equal.
+std::string comparableFolder(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring full(size, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+    const DWORD longSize = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (longSize > 0) {
+        std::wstring longForm(longSize, L'\0');
+        const DWORD length = GetLongPathNameW(full.c_str(), longForm.data(), longSize);
+        if (length > 0 && length < longSize)
+            full = longForm.substr(0, length);
+    }
+    for (wchar_t& c : full)
+        if (c == L'/')
+            c = L'\\';
+    full = withoutClosingSeparator(full);
+    if (full.size() == 2 && full[1] == L':')
+        full += L'\\';
+    CharUpperBuffW(full.data(), DWORD(full.size()));
+    return toUtf8(full);
+}
+
+std::wstring knownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
+std::wstring windowsFolder() {
+    wchar_t path[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+bool holdsAny(const std::string& folder, const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths)
+        if (!path.empty() && drivepath::folderHolds(folder, comparableFolder(path), false))
+            return true;
+    return false;
+}
+
+bool isDriveRoot(const std::wstring& folder, const std::string& comparable) {
+    wchar_t volume[MAX_PATH];
+    return GetVolumePathNameW(folder.c_str(), volume, MAX_PATH) &&
+           comparableFolder(volume) == comparable;
+}
+
 bool isSpaced(const std::string& text) {
     return text.find(' ') != std::string::npos;
 }
@@ -459,6 +516,35 @@ bool Win32Platform::deleteFolderTree(const std::string& folder) {
         return false;
     removeFolderContents(path);
     return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+FolderProtection Win32Platform::folderProtection(const std::string& folder) const {
+    const std::wstring path = toWide(folder);
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !isFolder(attributes))
+        return FolderProtection::None;
+    const std::string comparable = comparableFolder(path);
+    if (isDriveRoot(path, comparable))
+        return FolderProtection::DriveRoot;
+    const std::wstring windows = windowsFolder();
+    if ((!windows.empty() &&
+         drivepath::folderHolds(comparableFolder(windows), comparable, false)) ||
+        holdsAny(comparable,
+                 {windows, knownFolder(FOLDERID_ProgramFiles),
+                  knownFolder(FOLDERID_ProgramFilesX86), knownFolder(FOLDERID_ProgramData),
+                  knownFolder(FOLDERID_UserProfiles)}))
+        return FolderProtection::SystemFolder;
+    if (holdsAny(comparable, {knownFolder(FOLDERID_Profile), knownFolder(FOLDERID_Desktop),
+                              knownFolder(FOLDERID_Documents), knownFolder(FOLDERID_Downloads),
+                              knownFolder(FOLDERID_Music), knownFolder(FOLDERID_Pictures),
+                              knownFolder(FOLDERID_Videos)}))
+        return FolderProtection::UserFolder;
+    const std::wstring module = toWide(executablePath());
+    const std::wstring programFolder = module.substr(0, module.find_last_of(L"\\/"));
+    if (holdsAny(comparable, {programFolder, programFolder + L"\\data"}))
+        return FolderProtection::ProgramFolder;
+    return FolderProtection::None;
 }
 
 std::vector<std::uint8_t> Win32Platform::firstIconOfExecutable(const std::string& path) const {
