@@ -273,12 +273,21 @@ bool isLink(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// A volume mounted in a folder: its files belong to another drive.
+bool isVolumeMountPoint(const std::wstring& folder) {
+    wchar_t volume[MAX_PATH];
+    return GetVolumeNameForVolumeMountPointW((folder + L'\\').c_str(), volume, MAX_PATH) != 0;
+}
+
+// A link is removed as an entry, never entered; a mounted volume is left whole, so the folders
+// that hold it stay too.
 void removeFolderContents(const std::wstring& folder) {
     for (const FolderEntry& entry : folderEntries(folder)) {
         if (isFolder(entry.attributes)) {
             if (!isLink(entry.attributes))
                 removeFolderContents(entry.path);
-            RemoveDirectoryW(entry.path.c_str());
+            if (!isLink(entry.attributes) || !isVolumeMountPoint(entry.path))
+                RemoveDirectoryW(entry.path.c_str());
         } else if ((entry.attributes & FILE_ATTRIBUTE_READONLY) == 0) {
             DeleteFileW(entry.path.c_str());
         }
