@@ -2,6 +2,7 @@
 
 #include "uShortCut.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -37,6 +38,10 @@ public:
     void DeleteShortCut(const TQShortCut& shortCut);
     void UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut);
     void LoadShortCuts(const QString& groupName, TQShortCutList& list) const;
+    // Every shortcut in one pass, by category name, each category's in ascending FileName
+    // order (as LoadShortCuts gives them): filling all categories costs as much as the rows,
+    // whatever the number of categories. On a failure part way, what was read stays.
+    void LoadShortCutsByGroup(QHash<QString, TQShortCutList>& byGroup) const;
     void LoadGroups(TQShortCutGroupList& list) const;
     bool GroupExists(const QString& groupName) const;
     void AddGroup(const TQShortCutGroup& group);
@@ -58,18 +63,23 @@ public:
 
     // Prepares the data folder, the fields and the tables. Throws KeldaError
     // "Cannot create <DataPath>" when the folder cannot be made; every store operation
-    // then fails with an error of its own.
+    // then fails with an error of its own. A table file that cannot be used is refused on
+    // its own (the error names it): the operations on the other table go on working.
     void DataModuleCreate();
+
+    enum class Table { ShortCuts, Groups };
 
 private:
     void DataModuleDestroy();
     void LoadPictures();
     void OpenStore(const QString& separator);
-    // The open connection; throws KeldaError when the store could not be opened.
-    QSqlDatabase Database() const;
+    // The open connection for an operation on `table`; throws KeldaError with the error
+    // that refused the table's file.
+    QSqlDatabase Database(Table table) const;
 
     QString m_connectionName;
-    QString m_unavailableReason;
+    QString m_shortCutFault; // why t_sc.dat cannot be used; empty when it is open
+    QString m_groupFault;    // the same for t_scg.dat
 };
 
 // Indexes of ImageList2.

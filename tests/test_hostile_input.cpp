@@ -185,7 +185,11 @@ private slots:
         Tdm store;
         const QString message = errorOf([&] { store.DataModuleCreate(); });
         QVERIFY2(message.contains(folder), qPrintable(message));
-        QVERIFY(!errorOf([&] { store.AddGroup({"g", 0}); }).isEmpty());
+        // Only what needs the refused file fails; the other table is in use.
+        const QString addGroup = errorOf([&] { store.AddGroup({"g", 0}); });
+        const QString exists = errorOf([&] { store.ShortCutExists("a.bat"); });
+        QCOMPARE(tableFile == "t_sc.dat" ? exists : addGroup, message);
+        QCOMPARE(tableFile == "t_sc.dat" ? addGroup : exists, QString());
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(fileBytes(inside), QByteArray("kept"));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
