@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "uCommon.h"
 #include "uPictures.h"
+#include "uStoredPicture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -151,14 +152,6 @@ QByteArray bmpFileImage(const QImage& image) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     return bytes;
-}
-
-// A blob that is not a BMP file image gives an empty picture.
-QImage pictureFromBmp(const QByteArray& bytes) {
-    QImage image;
-    if (!bytes.isEmpty())
-        image.loadFromData(bytes, "BMP");
-    return image;
 }
 
 QImage compiledPicture(const QString& name) {
@@ -332,7 +325,7 @@ TQShortCut shortCutOfRow(const QSqlQuery& query) {
     shortCut.DisplayName = query.value(1).toString();
     shortCut.FileName = query.value(2).toString();
     shortCut.Parameters = query.value(3).toString();
-    shortCut.IconBitmap = pictureFromBmp(query.value(4).toByteArray());
+    shortCut.IconBitmap = PictureFromBmp(query.value(4).toByteArray());
     return shortCut;
 }
 

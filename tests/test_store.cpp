@@ -178,6 +178,8 @@ private slots:
     void duplicateKeyIsRefused_data();
     void duplicateKeyIsRefused();
     void undecodableIconLeavesOnlyThatPictureEmpty();
+    void largeStoredPictureIsScaledDown_data();
+    void largeStoredPictureIsScaledDown();
     void unwritableDataFolderFailsEveryOperation();
     void readErrorPartWayIsReported_data();
     void readErrorPartWayIsReported();
@@ -432,6 +434,45 @@ void TestStore::undecodableIconLeavesOnlyThatPictureEmpty() {
     QCOMPARE(fileNames(list), QStringList({"a.bat", "b.bat"}));
     QVERIFY(list[0].IconBitmap.isNull());
     QCOMPARE(list[1].IconBitmap.size(), QSize(32, 32));
+}
+
+void TestStore::largeStoredPictureIsScaledDown_data() {
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("loaded");
+    QTest::newRow("24-bit, wide") << QImage::Format_RGB888 << QSize(4000, 3000) << QSize(256, 192);
+    QTest::newRow("32-bit with alpha, tall")
+        << QImage::Format_ARGB32 << QSize(1200, 1600) << QSize(192, 256);
+    QTest::newRow("8-bit palette") << QImage::Format_Indexed8 << QSize(2000, 500) << QSize(256, 64);
+    QTest::newRow("1-bit") << QImage::Format_Mono << QSize(1000, 1000) << QSize(256, 256);
+    QTest::newRow("256x256 as it is") << QImage::Format_RGB32 << QSize(256, 256) << QSize(256, 256);
+}
+
+// A foreign picture larger than any icon is read scaled down, the right way up.
+void TestStore::largeStoredPictureIsScaledDown() {
+    QFETCH(QImage::Format, format);
+    QFETCH(QSize, stored);
+    QFETCH(QSize, loaded);
+    StoreWorld world;
+    Tdm& store = world.open();
+    QImage picture(stored, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < stored.height() / 2; ++y)
+        for (int x = 0; x < stored.width() / 2; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    if (format == QImage::Format_ARGB32)
+        picture.setPixel(stored.width() - 1, 0, qRgba(0, 0, 0, 0));
+    picture = picture.convertToFormat(format, Qt::ThresholdDither);
+    add(store, shortCut("g", "big.bat", picture));
+
+    TQShortCutList list;
+    store.LoadShortCuts("g", list);
+    QCOMPARE(list.size(), 1);
+    const QImage shown = list[0].IconBitmap;
+    QCOMPARE(shown.size(), loaded);
+    QCOMPARE(shown.pixelColor(4, 4), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(loaded.width() - 4, loaded.height() - 4), QColor(Qt::white));
+    QCOMPARE(shown.pixelColor(4, loaded.height() - 4), QColor(Qt::white));
 }
 
 void TestStore::unwritableDataFolderFailsEveryOperation() {

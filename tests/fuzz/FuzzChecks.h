@@ -10,6 +10,7 @@
 #include "uCommon.h"
 #include "uDataModule.h"
 #include "uEnvironment.h"
+#include "uStoredPicture.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -150,6 +151,8 @@ public:
         const QImage& picture = list.first().IconBitmap;
         if (!picture.isNull() && (picture.width() <= 0 || picture.height() <= 0))
             return "picture without a size";
+        if (picture.width() > MaxStoredPictureSide || picture.height() > MaxStoredPictureSide)
+            return "picture larger than any icon";
         return nullptr;
     }
 
