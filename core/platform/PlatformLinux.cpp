@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +191,30 @@ QByteArray autostartEntry(const QString& executable) {
         .toUtf8();
 }
 
+// --- program icon
+
+// A regular file read with pread at the offsets the icon reader asks for.
+class DescriptorSource : public PeSource {
+public:
+    DescriptorSource(int descriptor, std::uint64_t size) : m_descriptor(descriptor), m_size(size) {}
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, std::size_t length, std::uint8_t* out) const override {
+        while (length > 0) {
+            const ssize_t got = ::pread(m_descriptor, out, length, off_t(offset));
+            if (got <= 0)
+                return false;
+            out += got;
+            offset += std::uint64_t(got);
+            length -= std::size_t(got);
+        }
+        return true;
+    }
+
+private:
+    int m_descriptor;
+    std::uint64_t m_size;
+};
+
 QString runtimeFolder() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
@@ -305,8 +331,19 @@ bool LinuxPlatform::deleteFolderTree(const std::string& folder) {
     return removeFolderTree(folder);
 }
 
+// Opened without waiting, so a FIFO named like a program cannot stop KELDA; only a regular
+// file is read.
 std::vector<std::uint8_t> LinuxPlatform::firstIconOfExecutable(const std::string& path) const {
-    return firstIconFromPeFile(path);
+    const int descriptor =
+        ::open(QFile::encodeName(fromStd(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    std::vector<std::uint8_t> icon;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        icon = firstIconFromPeSource(DescriptorSource(descriptor, std::uint64_t(info.st_size)));
+    ::close(descriptor);
+    return icon;
 }
 
 std::string LinuxPlatform::fileVersion() const {
