@@ -134,6 +134,15 @@ QString AsciiLower(const QString& text) {
     return lower;
 }
 
+QString ShownName(const QString& name) {
+    if (name.size() <= MaxShownNameLength)
+        return name;
+    int cut = MaxShownNameLength;
+    if (name.at(cut - 1).isHighSurrogate())
+        --cut;
+    return name.left(cut) + QChar(0x2026);
+}
+
 void LaunchProgram(const QString& fileName, const QString& parameters) {
     const QString program = Env->ExpandPath(fileName);
     const QString arguments = Env->ExpandPath(parameters);

@@ -12,6 +12,13 @@ QString LowerCaseExtension(const QString& path);
 // Lower-cases the letters A to Z only.
 QString AsciiLower(const QString& text);
 
+// The most characters of a stored name (category, display name) that the windows draw: a name
+// of megabytes, kept whole in the store, must not hold up the start while it is measured.
+constexpr int MaxShownNameLength = 255;
+// The name as drawn: after MaxShownNameLength characters it is cut, never inside a surrogate
+// pair, and "…" follows.
+QString ShownName(const QString& name);
+
 // Starts a shortcut's program (both texts may begin with %removedrive%) in its own folder.
 void LaunchProgram(const QString& fileName, const QString& parameters);
 // Deletes a folder with everything in it; true when the folder itself was removed.

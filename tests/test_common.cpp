@@ -118,6 +118,8 @@ private slots:
     void extractFolderPart();
     void lowerCaseExtension_data();
     void lowerCaseExtension();
+    void shownNameIsCappedStoredNameKept_data();
+    void shownNameIsCappedStoredNameKept();
     void launchProgramStartsScriptInItsFolder_data();
     void launchProgramStartsScriptInItsFolder();
     void deleteTreeRemovesEverything_data();
@@ -207,6 +209,29 @@ void TestCommon::lowerCaseExtension() {
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(LowerCaseExtension(path), expected);
+}
+
+void TestCommon::shownNameIsCappedStoredNameKept_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    const QString limit = QString("名").repeated(MaxShownNameLength);
+    const QString emoji = QStringLiteral("🚀");
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("short") << "工具 Tools"
+                           << "工具 Tools";
+    QTest::newRow("at the limit") << limit << limit;
+    QTest::newRow("one past the limit") << limit + "x" << limit + "…";
+    QTest::newRow("a megabyte") << QString("名").repeated(1 << 20) << limit + "…";
+    QTest::newRow("a surrogate pair at the cut")
+        << QString("a").repeated(MaxShownNameLength - 1) + emoji + "tail"
+        << QString("a").repeated(MaxShownNameLength - 1) + "…";
+}
+
+void TestCommon::shownNameIsCappedStoredNameKept() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(ShownName(name), shown);
 }
 
 void TestCommon::launchProgramStartsScriptInItsFolder_data() {
