@@ -274,7 +274,7 @@ void attachExistingTable(const QSqlDatabase& db, const QString& path, const Tabl
     } catch (const KeldaError& error) {
         detach(db, file);
         throw KeldaError("The table file " + path +
-                         " is damaged or is not a KELDA table: " + error.message());
+                         " is damaged or is not a KELDA table: " + QString::fromUtf8(error.what()));
     }
     makeDurable(db, file);
 }
@@ -302,7 +302,8 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
     } catch (const KeldaError& error) {
         detach(db, file);
         removeWithJournal(building);
-        throw KeldaError("Cannot create the table file " + path + ": " + error.message());
+        throw KeldaError("Cannot create the table file " + path + ": " +
+                         QString::fromUtf8(error.what()));
     }
 }
 
@@ -314,7 +315,7 @@ QString openTableFile(const QSqlDatabase& db, const QString& path, const TableFi
         else
             createTableFile(db, path, file);
     } catch (const KeldaError& error) {
-        return error.message();
+        return QString::fromUtf8(error.what());
     }
     return {};
 }

@@ -58,6 +58,13 @@ int openFolder(int parent, const char* name) {
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// A regular file itself, not a link, without the owner's write permission: one status query.
+bool isReadOnlyFileAt(int folder, const char* name) {
+    struct stat info {};
+    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           !(info.st_mode & S_IWUSR);
+}
+
 unsigned char entryTypeAt(int folder, const dirent& entry) {
     if (entry.d_type != DT_UNKNOWN)
         return entry.d_type;
@@ -230,13 +237,6 @@ void TreeRemover::closeLevel(Level& level) {
 }
 
 } // namespace
-
-// One status query.
-bool isReadOnlyFileAt(int folder, const char* name) {
-    struct stat info {};
-    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-           !(info.st_mode & S_IWUSR);
-}
 
 bool removeFolderTree(const std::string& folder) {
     // Without its closing separator a link given as the folder is not entered either.

@@ -3,7 +3,8 @@
 #include <string>
 
 // Deletes a folder with everything in it, as far as it goes, for POSIX systems:
-// - a read-only file stays, with the folders that hold it;
+// - a read-only file (a regular file without its owner's write permission, as a read-only file
+//   resists deletion on Windows) stays, with the folders that hold it;
 // - a link inside is removed as an entry, never followed; a link given as the folder is refused;
 // - the walk never leaves the mount of the folder given: a mount point inside (another file
 //   system or a bind mount) is left whole, with the folders that hold it;
@@ -11,8 +12,3 @@
 //   back up must be the one left, or the walk stops there.
 // True when the folder itself was removed.
 bool removeFolderTree(const std::string& folder);
-
-// The rule for what the walk leaves: a regular file itself, not a link, without its owner's
-// write permission, as a read-only file resists deletion on Windows. `folder` is a folder
-// descriptor or AT_FDCWD.
-bool isReadOnlyFileAt(int folder, const char* name);
