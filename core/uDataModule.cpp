@@ -447,17 +447,6 @@ void Tdm::LoadShortCuts(const QString& groupName, TQShortCutList& list) const {
         list.append(shortCutOfRow(query));
 }
 
-void Tdm::LoadShortCutsByGroup(QHash<QString, TQShortCutList>& byGroup) const {
-    byGroup.clear();
-    QSqlQuery query = prepared(Database(Table::ShortCuts),
-                               QString::fromLatin1(ShortCutColumns) + " ORDER BY FileName");
-    execute(query);
-    while (nextRow(query)) {
-        TQShortCut shortCut = shortCutOfRow(query);
-        byGroup[shortCut.GroupName].append(std::move(shortCut));
-    }
-}
-
 void Tdm::LoadGroups(TQShortCutGroupList& list) const {
     QSqlQuery query = prepared(Database(Table::Groups),
                                "SELECT groupname, imageindex FROM scg.t_scg ORDER BY groupindex");
@@ -509,4 +498,14 @@ void Tdm::SetGroupOrder(const QStringList& names) {
         executeSingleRow(query);
     }
     transaction.commit();
+}
+
+void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
+    list.clear();
+    QSqlQuery query =
+        prepared(Database(Table::ShortCuts),
+                 QString::fromLatin1(ShortCutColumns) + " ORDER BY ShortCutGroupName, FileName");
+    execute(query);
+    while (nextRow(query))
+        list.append(shortCutOfRow(query));
 }

@@ -2,7 +2,6 @@
 
 #include "uShortCut.h"
 
-#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -39,10 +38,6 @@ public:
     void DeleteShortCut(const TQShortCut& shortCut);
     void UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut);
     void LoadShortCuts(const QString& groupName, TQShortCutList& list) const;
-    // Every shortcut in one pass, by category name, each category's in ascending FileName
-    // order (as LoadShortCuts gives them): filling all categories costs as much as the rows,
-    // whatever the number of categories. On a failure part way, what was read stays.
-    void LoadShortCutsByGroup(QHash<QString, TQShortCutList>& byGroup) const;
     void LoadGroups(TQShortCutGroupList& list) const;
     bool GroupExists(const QString& groupName) const;
     void AddGroup(const TQShortCutGroup& group);
@@ -50,6 +45,10 @@ public:
     void DeleteGroup(const QString& groupName);
     // Saves the order of all categories at once: names[i] gets the number i + 1.
     void SetGroupOrder(const QStringList& names);
+    // Every stored shortcut, those of deleted categories too, by category and file name, in one
+    // pass: filling all categories costs as much as the rows, whatever their number. On a
+    // failure part way, what was read stays in the list.
+    void LoadAllShortCuts(TQShortCutList& list) const;
 
     TImageList ImageList1; // the 45 category pictures
     TImageList ImageList2; // the 4 file-type pictures; the main list appends .exe icons

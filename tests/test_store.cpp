@@ -129,10 +129,10 @@ QList<NamedOperation> operationsNeeding(const QString& tableFile) {
                  TQShortCutList list;
                  s.LoadShortCuts("g", list);
              }},
-            {"LoadShortCutsByGroup",
+            {"LoadAllShortCuts",
              [](Tdm& s) {
-                 QHash<QString, TQShortCutList> byGroup;
-                 s.LoadShortCutsByGroup(byGroup);
+                 TQShortCutList list;
+                 s.LoadAllShortCuts(list);
              }},
         };
     return {
@@ -503,24 +503,27 @@ using ListReader = std::function<void(const Tdm&, int& delivered)>;
 
 void TestStore::readErrorPartWayIsReported_data() {
     QTest::addColumn<QString>("tableFile");
+    QTest::addColumn<bool>("streams"); // rows are handed over as they are read, not sorted first
     QTest::addColumn<ListReader>("read");
     QTest::newRow("LoadShortCuts")
-        << "t_sc.dat" << ListReader([](const Tdm& store, int& delivered) {
+        << "t_sc.dat" << true << ListReader([](const Tdm& store, int& delivered) {
                TQShortCutList list;
                const auto count = qScopeGuard([&] { delivered = int(list.size()); });
                store.LoadShortCuts("g", list);
            });
-    QTest::newRow("LoadShortCutsByGroup")
-        << "t_sc.dat" << ListReader([](const Tdm& store, int& delivered) {
-               QHash<QString, TQShortCutList> byGroup;
-               const auto count = qScopeGuard([&] { delivered = int(byGroup.value("g").size()); });
-               store.LoadShortCutsByGroup(byGroup);
+    QTest::newRow("LoadAllShortCuts")
+        << "t_sc.dat" << false << ListReader([](const Tdm& store, int& delivered) {
+               TQShortCutList list;
+               const auto count = qScopeGuard([&] { delivered = int(list.size()); });
+               store.LoadAllShortCuts(list);
            });
-    QTest::newRow("LoadGroups") << "t_scg.dat" << ListReader([](const Tdm& store, int& delivered) {
-        TQShortCutGroupList groups;
-        const auto count = qScopeGuard([&] { delivered = int(groups.size()); });
-        store.LoadGroups(groups);
-    });
+    QTest::newRow("LoadGroups") << "t_scg.dat" << true
+                                << ListReader([](const Tdm& store, int& delivered) {
+                                       TQShortCutGroupList groups;
+                                       const auto count =
+                                           qScopeGuard([&] { delivered = int(groups.size()); });
+                                       store.LoadGroups(groups);
+                                   });
 }
 
 // A table file whose header is sound but one of whose later pages is damaged: the start accepts
@@ -528,6 +531,7 @@ void TestStore::readErrorPartWayIsReported_data() {
 // with the caller.
 void TestStore::readErrorPartWayIsReported() {
     QFETCH(QString, tableFile);
+    QFETCH(bool, streams);
     QFETCH(ListReader, read);
     const int rows = 300;
     StoreWorld world;
@@ -561,7 +565,8 @@ void TestStore::readErrorPartWayIsReported() {
     int delivered = -1;
     const QString message = errorOf([&] { read(store, delivered); });
     QVERIFY2(message.contains("malformed"), qPrintable(message));
-    QVERIFY2(delivered > 0 && delivered <= 150, qPrintable(QString::number(delivered)));
+    QVERIFY2(delivered >= (streams ? 1 : 0) && delivered <= 150,
+             qPrintable(QString::number(delivered)));
     QCOMPARE(fileBytes(path), bytes);
 }
 
