@@ -120,6 +120,10 @@ QString ExtractFolderPart(const QString& path) {
     return path.left(lastDelimiter(path) + 1);
 }
 
+QString NativePath(const QString& path) {
+    return QString::fromStdString(platform().nativeSeparators(path.toStdString()));
+}
+
 QString LowerCaseExtension(const QString& path) {
     const QString name = fileNamePart(path);
     const int dot = name.lastIndexOf('.');
@@ -185,7 +189,7 @@ bool IsDotEntry(const QString& name) {
 void SearchFiles(const QString& path, const QString& mask, bool recurse, QStringList& list) {
     if (path.isEmpty())
         return;
-    const QString folder = withClosingSeparator(path);
+    const QString folder = withClosingSeparator(NativePath(path));
     const QStringList subfolders = scanFolder(folder, mask, list);
     if (!recurse)
         return;
@@ -196,7 +200,7 @@ void SearchFiles(const QString& path, const QString& mask, bool recurse, QString
 void SearchFilesDepth(const QString& path, const QString& mask, int depth, QStringList& list) {
     if (path.isEmpty())
         return;
-    const QString folder = withClosingSeparator(path);
+    const QString folder = withClosingSeparator(NativePath(path));
     const QStringList subfolders = scanFolder(folder, mask, list);
     if (depth < 0)
         return;

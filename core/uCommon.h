@@ -7,6 +7,9 @@
 QString ExtractFileNameNoExt(const QString& path);
 // The folder part of a path: up to and including its last "\", "/" or ":"; empty without one.
 QString ExtractFolderPart(const QString& path);
+// The path spelled with the system's own separators, as the system's own dialogs would show it
+// (QDir::toNativeSeparators, asked of the platform): one program is stored one way only.
+QString NativePath(const QString& path);
 // The extension of the last path component, with its dot, lower-cased in A-Z only.
 QString LowerCaseExtension(const QString& path);
 // Lower-cases the letters A to Z only.

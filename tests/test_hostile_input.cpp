@@ -366,18 +366,20 @@ private slots:
         world.addShortCut(text, text, fileName, text);
         world.openWindow();
 
-        QCOMPARE(world.tabNames(), QStringList{text});
+        // A long name is drawn cut short; the store and the commands keep it whole.
+        QCOMPARE(world.tabNames(), QStringList{ShownName(text)});
         world.clickTab(text);
-        QCOMPARE(world.listCaptions(), QStringList{text});
+        QCOMPARE(frmMain->CurrentGroupName(), text);
+        QCOMPARE(world.listCaptions(), QStringList{ShownName(text)});
 
         emit trayMenu()->aboutToShow();
-        QAction* category = trayCategoryItem(text);
+        QAction* category = trayCategoryItem(ShownName(text));
         QVERIFY(category && category->menu());
         const QList<QAction*> items = category->menu()->actions();
         QCOMPARE(items.size(), 1);
         auto* item = qobject_cast<TdSubMenuItem*>(items.first());
         QVERIFY(item);
-        QCOMPARE(shownCaption(item), text);
+        QCOMPARE(shownCaption(item), ShownName(text));
         QCOMPARE(item->FileName, fileName);
         QCOMPARE(item->Parameters, text);
 
@@ -401,7 +403,7 @@ private slots:
         QCOMPARE(stored[0].DisplayName, text);
         QCOMPARE(stored[0].Parameters, text);
         QCOMPARE(stored[0].FileName, fileName);
-        QCOMPARE(world.listCaptions(), QStringList{text});
+        QCOMPARE(world.listCaptions(), QStringList{ShownName(text)});
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
     }
 };

@@ -51,6 +51,9 @@ public:
     virtual std::string drivePart(const std::string& path) const = 0;
     // True when `path` lies on `drive` (as drivePart gives it); letters compare without case.
     virtual bool pathBeginsWithDrive(const std::string& path, const std::string& drive) const = 0;
+    // The path spelled with the system's own separators: E:\Apps\x.exe for E:/Apps/x.exe on
+    // Windows; unchanged elsewhere.
+    virtual std::string nativeSeparators(const std::string& path) const = 0;
     // The drives or mount points of the ready volumes, in the system's order.
     virtual std::vector<std::string> logicalDrives() const = 0;
 

@@ -293,6 +293,10 @@ bool LinuxPlatform::pathBeginsWithDrive(const std::string& path, const std::stri
     return drivepath::pathBeginsWithDrive(path, drive);
 }
 
+std::string LinuxPlatform::nativeSeparators(const std::string& path) const {
+    return QDir::toNativeSeparators(fromStd(path)).toStdString();
+}
+
 std::vector<std::string> LinuxPlatform::logicalDrives() const {
     std::vector<std::string> drives;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())

@@ -23,6 +23,7 @@ public:
     void importPersistentEnvironment() override;
     std::string drivePart(const std::string& path) const override;
     bool pathBeginsWithDrive(const std::string& path, const std::string& drive) const override;
+    std::string nativeSeparators(const std::string& path) const override;
     std::vector<std::string> logicalDrives() const override;
     void shellOpen(const std::string& file, const std::string& parameters,
                    const std::string& workingFolder, ShowCommand show) override;

@@ -476,6 +476,14 @@ bool Win32Platform::pathBeginsWithDrive(const std::string& path, const std::stri
     return drivepath::pathBeginsWithDrive(path, drive);
 }
 
+std::string Win32Platform::nativeSeparators(const std::string& path) const {
+    std::string native = path;
+    for (char& c : native)
+        if (c == '/')
+            c = '\\';
+    return native;
+}
+
 std::vector<std::string> Win32Platform::logicalDrives() const {
     const DWORD capacity = GetLogicalDriveStringsW(0, nullptr);
     std::wstring buffer(capacity + 1, L'\0');

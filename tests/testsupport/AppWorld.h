@@ -32,7 +32,7 @@ public:
     QListWidget* tabs() const;
     QListWidget* list() const;
     // Selects the tab of `group` as a click does, and runs the click handler; fails the
-    // test unless exactly one tab has that name.
+    // test unless exactly one tab has that name (whole, as stored).
     void clickTab(const QString& group);
     QStringList tabNames() const;
     QStringList listCaptions() const;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,17 @@ public:
     }
     std::vector<std::string> logicalDrives() const override {
         return drives ? *drives : LinuxPlatform::logicalDrives();
+    }
+};
+
+// The real platform, except that paths are spelled with "\\" as on Windows (where Qt's
+// pickers still answer with "/").
+class WindowsSpellingPlatform : public TestPlatform {
+public:
+    std::string nativeSeparators(const std::string& path) const override {
+        std::string native = path;
+        std::replace(native.begin(), native.end(), '/', '\\');
+        return native;
     }
 };
 

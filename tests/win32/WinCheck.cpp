@@ -306,6 +306,21 @@ void secondStartRefusedWhileFirstRuns() {
 
 // --- drives
 
+void pathsTakeBackslashes() {
+    const Win32Platform platform;
+    const struct {
+        const char* given;
+        const char* native;
+    } rows[] = {{"E:/Apps/Tool/x.exe", "E:\\Apps\\Tool\\x.exe"},
+                {"E:/Apps\\x.exe", "E:\\Apps\\x.exe"},
+                {"E:/", "E:\\"},
+                {"E:\\Run.exe", "E:\\Run.exe"},
+                {"//server/share/a.exe", "\\\\server\\share\\a.exe"}};
+    for (const auto& row : rows)
+        check(platform.nativeSeparators(row.given) == row.native,
+              std::string(row.given) + " is spelled " + platform.nativeSeparators(row.given));
+}
+
 void logicalDrivesInSystemOrder() {
     const DWORD mask = GetLogicalDrives();
     std::vector<std::string> expected;
@@ -611,6 +626,7 @@ const Case Cases[] = {
     {"mutex \"KELDA\": second start refused, start after the first ended runs",
      secondStartRefusedWhileFirstRuns},
     {"logical drives in the system's order", logicalDrivesInSystemOrder},
+    {"paths spelled with backslashes", pathsTakeBackslashes},
     {"ExtractIconW gives the 32x32 icon, the same as our PE reader", extractedIconMatchesOwnReader},
     {"FileVersion from the version resource", fileVersionFromResource},
     {"hidden and system entries recognised", entriesRecognisedByAttributes},
