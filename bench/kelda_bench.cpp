@@ -97,10 +97,11 @@ void measureTrayMenu(benchmark::State& state, int categories, const std::string&
         measureRound(
             state, samples,
             [&] {
-                // The rebuild releases the previous menu's items too; that is part of the work.
+                // The rebuild releases the previous menu's items too, and the events it posts
+                // are handled before the menu opens; that is part of the work.
                 return secondsOf([] {
                     frmMain->RebuildTrayMenu();
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QCoreApplication::sendPostedEvents();
                 });
             },
             [&] { return secondsOf([&] { benchmark::DoNotOptimize(bare.readAll()); }); });

@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 
 Tdm* dm = nullptr;
@@ -330,6 +331,20 @@ TQShortCut shortCutOfRow(const QSqlQuery& query) {
     return shortCut;
 }
 
+// The order of SQLite's binary collation on UTF-8 text: by code point. UTF-16 puts the
+// surrogates (characters beyond U+FFFF) below U+E000 to U+FFFF; they move above them here.
+bool codePointLess(const QString& a, const QString& b) {
+    const auto codePointRank = [](QChar c) {
+        const int unit = c.unicode();
+        return unit >= 0xD800 && unit < 0xE000 ? unit + 0x2000
+               : unit >= 0xE000                ? unit - 0x800
+                                               : unit;
+    };
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [&](QChar x, QChar y) { return codePointRank(x) < codePointRank(y); });
+}
+
 const char* const ShortCutColumns =
     "SELECT ShortCutGroupName, SCTEXT, FileName, Parameters, FICON FROM sc.t_sc";
 
@@ -500,12 +515,17 @@ void Tdm::SetGroupOrder(const QStringList& names) {
     transaction.commit();
 }
 
+// The rows come in key order, which costs no sort; the categories are then brought together
+// here, where moving a record moves no picture, instead of by the engine, which would sort
+// every icon along.
 void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
     list.clear();
-    QSqlQuery query =
-        prepared(Database(Table::ShortCuts),
-                 QString::fromLatin1(ShortCutColumns) + " ORDER BY ShortCutGroupName, FileName");
+    QSqlQuery query = prepared(Database(Table::ShortCuts),
+                               QString::fromLatin1(ShortCutColumns) + " ORDER BY FileName");
     execute(query);
     while (nextRow(query))
         list.append(shortCutOfRow(query));
+    std::stable_sort(list.begin(), list.end(), [](const TQShortCut& a, const TQShortCut& b) {
+        return codePointLess(a.GroupName, b.GroupName);
+    });
 }

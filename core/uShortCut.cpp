@@ -5,11 +5,15 @@
 #include "uEnvironment.h"
 
 #include <QByteArray>
-#include <QFileInfo>
+
+#include <filesystem>
 
 bool TQShortCut::ProgramExists() const {
-    // One status query: isFile() is false for a missing path and for a folder alike.
-    return QFileInfo(Env->ExpandPath(FileName)).isFile();
+    // One status query, false for a missing path and for a folder alike; lighter than a
+    // QFileInfo, which the list and the tray menu would build for every shortcut.
+    std::error_code error;
+    return std::filesystem::is_regular_file(
+        std::filesystem::u8path(Env->ExpandPath(FileName).toStdString()), error);
 }
 
 void TQShortCut::CaptureIcon() {

@@ -130,6 +130,14 @@ QImage scaledFromRows(const QByteArray& bytes, const BmpLayout& layout) {
 QImage PictureFromBmp(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return {};
+    // The usual case, a Windows BMP of an icon's size: its header says so, Qt reads it once.
+    const std::optional<BmpLayout> layout = layoutOf(bytes);
+    if (layout && qAbs(layout->width) <= MaxStoredPictureSide &&
+        qAbs(layout->height) <= MaxStoredPictureSide)
+        return QImage::fromData(bytes, "BMP");
+    if (layout)
+        return scaledFromRows(bytes, *layout);
+    // Other headers: Qt's reader tells the size before it decodes anything.
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -138,6 +146,5 @@ QImage PictureFromBmp(const QByteArray& bytes) {
     if (size.isValid() && size.width() <= MaxStoredPictureSide &&
         size.height() <= MaxStoredPictureSide)
         return reader.read();
-    const std::optional<BmpLayout> layout = layoutOf(bytes);
-    return layout ? scaledFromRows(bytes, *layout) : QImage();
+    return {};
 }

@@ -171,6 +171,7 @@ private slots:
     void iconStoredByExtension_data();
     void iconStoredByExtension();
     void shortCutsOfOneGroupInFileNameOrder();
+    void allShortCutsByCategoryAndFileName();
     void deleteGroupKeepsItsShortCuts();
     void missingRowFailsWithUpdateFailed_data();
     void missingRowFailsWithUpdateFailed();
@@ -339,6 +340,30 @@ void TestStore::shortCutsOfOneGroupInFileNameOrder() {
     QCOMPARE(list[1].GroupName, QString("g"));
     store.LoadShortCuts("nothing", list);
     QVERIFY(list.isEmpty());
+}
+
+// In the order SQLite's own sort gives, characters beyond U+FFFF included.
+void TestStore::allShortCutsByCategoryAndFileName() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    const QStringList groups = {"b", "A", "a", "é", QStringLiteral("\uFF01"), "😀", "deleted"};
+    int number = 0;
+    for (const QString& group : groups) {
+        for (const char* name : {"z.bat", "m.bat", "A.bat"}) {
+            add(store, shortCut(group, QString("%1/%2 %3").arg(number % 5).arg(number).arg(name)));
+            ++number;
+        }
+    }
+    TQShortCutList all;
+    store.LoadAllShortCuts(all);
+    QStringList order;
+    for (const TQShortCut& record : all)
+        order.append(record.GroupName + " " + record.FileName);
+    const QVariant sqliteOrder = rawSql(
+        world.shortCutFile(), "select group_concat(ShortCutGroupName || ' ' || FileName, '|') from "
+                              "(select * from t_sc order by ShortCutGroupName, FileName)");
+    QCOMPARE(order.join('|'), sqliteOrder.toString());
+    QCOMPARE(all.size(), groups.size() * 3);
 }
 
 void TestStore::deleteGroupKeepsItsShortCuts() {

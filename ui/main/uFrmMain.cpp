@@ -29,7 +29,8 @@ const int FileTypePictureCount = 4;
 const int ToolButtonWidth = 68;
 const int WideToolButtonWidth = 92;
 const int ToolButtonHeight = 32;
-const int FixedTrayItemCount = 3;
+// The show-main item and the separator.
+const int TrayItemsBeforeCategories = 2;
 
 // ".exe" programs show their own icon; other programs the picture of their file type.
 const int OwnIcon = -1;
@@ -454,61 +455,99 @@ void TfrmMain::PopupMenu1Popup() {
     }
 }
 
+// The menu's items are kept from one opening to the next and filled afresh from the store: its
+// list of items then changes only by the categories added or gone, and no menu is made or
+// released for a category that stays. The cost follows the rows, whatever the number of
+// categories.
 void TfrmMain::RebuildTrayMenu() {
-    RemoveRebuiltTrayItems();
     TQShortCutGroupList groups;
     dm->LoadGroups(groups);
-    // All shortcuts in one pass, sorted out by category: the cost follows the rows, not the
-    // rows times the categories.
+    // All shortcuts in one pass, sorted out by category.
     TQShortCutList all;
     dm->LoadAllShortCuts(all);
     QHash<QString, TQShortCutList> byGroup;
     for (TQShortCut& record : all)
         byGroup[record.GroupName].append(std::move(record));
 
-    QAction* const firstFixed = PopupMenu1->actions().first();
+    m_trayIcons.clear();
+    m_traySubmenusInUse = 0;
+    ResizeRebuiltTrayItems(TrayItemsBeforeCategories + groups.size());
+    m_trayItems.at(0)->setText(menuCaption(MainTitle()));
+    for (int i = 0; i < groups.size(); ++i)
+        FillCategoryItem(m_trayItems.at(TrayItemsBeforeCategories + i), groups.at(i),
+                         byGroup.value(groups.at(i).GroupName));
+    m_traySubmenus.resize(m_traySubmenusInUse);
+}
 
-    auto* showMain = new QAction(menuCaption(MainTitle()), PopupMenu1);
-    showMain->setStatusTip(QStringLiteral("启动KELDA主界面"));
-    showMain->setToolTip(QStringLiteral("启动KELDA主界面"));
-    connect(showMain, &QAction::triggered, ui->ActionShowMain, &QAction::trigger);
-    PopupMenu1->insertAction(firstFixed, showMain);
-
-    auto* separator = new QAction(PopupMenu1);
-    separator->setSeparator(true);
-    separator->setEnabled(false);
-    PopupMenu1->insertAction(firstFixed, separator);
-
-    for (const TQShortCutGroup& group : groups)
-        PopupMenu1->insertAction(firstFixed,
-                                 CreateCategoryItem(group, byGroup.value(group.GroupName)));
+// The show-main item and a disabled separator come first, then one item per category, all in
+// front of the fixed items.
+void TfrmMain::ResizeRebuiltTrayItems(int count) {
+    QList<QAction*> added;
+    while (m_trayItems.size() + added.size() < count) {
+        auto* item = new QAction(PopupMenu1);
+        if (m_trayItems.size() + added.size() == 0) {
+            item->setStatusTip(QStringLiteral("启动KELDA主界面"));
+            item->setToolTip(QStringLiteral("启动KELDA主界面"));
+            connect(item, &QAction::triggered, ui->ActionShowMain, &QAction::trigger);
+        } else if (m_trayItems.size() + added.size() == 1) {
+            item->setSeparator(true);
+            item->setEnabled(false);
+        }
+        added.append(item);
+    }
+    while (m_trayItems.size() > count) {
+        QAction* item = m_trayItems.takeLast();
+        PopupMenu1->removeAction(item);
+        delete item;
+    }
+    if (added.isEmpty())
+        return;
+    // Appended, with the fixed items taken off and put back after them: inserting each item
+    // before the fixed ones would search the menu's list twice per item.
+    QList<QAction*> fixedItems = PopupMenu1->actions().mid(m_trayItems.size());
+    for (QAction* fixed : fixedItems)
+        PopupMenu1->removeAction(fixed);
+    PopupMenu1->addActions(added);
+    PopupMenu1->addActions(fixedItems);
+    m_trayItems.append(added);
 }
 
 void TfrmMain::RemoveRebuiltTrayItems() {
-    QList<QAction*> items = PopupMenu1->actions();
-    items.resize(items.size() - FixedTrayItemCount);
-    for (QAction* item : items) {
-        PopupMenu1->removeAction(item);
-        if (QMenu* submenu = item->menu())
-            submenu->deleteLater();
-        item->deleteLater();
-    }
+    ResizeRebuiltTrayItems(0);
+    m_traySubmenus.clear();
+    m_traySubmenusInUse = 0;
 }
 
-QAction* TfrmMain::CreateCategoryItem(const TQShortCutGroup& group, const TQShortCutList& records) {
-    const QString caption = menuCaption(ShownName(group.GroupName));
-    if (records.isEmpty())
-        return new QAction(categoryIcon(group.ImageIndex), caption, PopupMenu1);
-    auto* submenu = new QMenu(caption, PopupMenu1);
-    submenu->setIcon(categoryIcon(group.ImageIndex));
+// A category item: its caption and picture, and a submenu with its programs when it has any.
+void TfrmMain::FillCategoryItem(QAction* item, const TQShortCutGroup& group,
+                                const TQShortCutList& records) {
+    const bool hasPicture = group.ImageIndex >= 0 && group.ImageIndex < dm->ImageList1.Count();
+    item->setText(menuCaption(ShownName(group.GroupName)));
+    item->setIcon(hasPicture ? TrayIcon(dm->ImageList1.Image(group.ImageIndex)) : QIcon());
+    item->setMenu(records.isEmpty() ? nullptr : FilledTraySubmenu(records));
+}
+
+// The next submenu of the last rebuild, or a new one, with one item per program.
+QMenu* TfrmMain::FilledTraySubmenu(const TQShortCutList& records) {
+    if (m_traySubmenusInUse == m_traySubmenus.size())
+        m_traySubmenus.push_back(std::make_unique<QMenu>());
+    QMenu* submenu = m_traySubmenus[m_traySubmenusInUse++].get();
+    submenu->clear();
     for (const TQShortCut& record : records) {
         auto* item = new TdSubMenuItem(menuCaption(ShownName(record.DisplayName)), submenu);
         item->FileName = record.FileName;
         item->Parameters = record.Parameters;
-        item->setIcon(IconOf(TrayPicture(record)));
+        item->setIcon(TrayIcon(TrayPicture(record)));
         submenu->addAction(item);
     }
-    return submenu->menuAction();
+    return submenu;
+}
+
+QIcon TfrmMain::TrayIcon(const QImage& picture) {
+    auto found = m_trayIcons.constFind(picture.cacheKey());
+    if (found == m_trayIcons.cend())
+        found = m_trayIcons.insert(picture.cacheKey(), IconOf(picture));
+    return *found;
 }
 
 QImage TfrmMain::TrayPicture(const TQShortCut& record) const {

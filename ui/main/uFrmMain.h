@@ -2,8 +2,13 @@
 
 #include "uShortCut.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+
+#include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -102,8 +107,12 @@ private:
     QString OfferFind(const QString& find, const QString& category);
     void DeleteProgramFolder(const TQShortCut& record);
     void RemoveRebuiltTrayItems();
-    QAction* CreateCategoryItem(const TQShortCutGroup& group, const TQShortCutList& records);
+    void ResizeRebuiltTrayItems(int count);
+    void FillCategoryItem(QAction* item, const TQShortCutGroup& group,
+                          const TQShortCutList& records);
+    QMenu* FilledTraySubmenu(const TQShortCutList& records);
     QImage TrayPicture(const TQShortCut& record) const;
+    QIcon TrayIcon(const QImage& picture);
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
@@ -112,6 +121,16 @@ private:
     TTrayMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
+    // The icons of the tray menu's last rebuild: a picture that many items show (a category's,
+    // a file type's) becomes an icon once.
+    QHash<qint64, QIcon> m_trayIcons;
+    // What the rebuilds of the tray menu fill, kept from one opening to the next: the items in
+    // front of the fixed ones (show-main, separator, one per category), and the categories'
+    // submenus. The submenus have no parent widget: as children of the menu, thousands of them
+    // would cost many times more.
+    QList<QAction*> m_trayItems;
+    std::vector<std::unique_ptr<QMenu>> m_traySubmenus;
+    std::size_t m_traySubmenusInUse = 0;
     bool m_showMainForm = true;
 };
 
