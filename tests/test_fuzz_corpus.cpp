@@ -13,21 +13,19 @@ class TestFuzzCorpus : public QObject {
 
 private:
     std::unique_ptr<TestSandbox> m_sandbox;
-    std::unique_ptr<TEnvironment> m_environment;
+    std::unique_ptr<EnvScope> m_environment;
     std::unique_ptr<fuzzchecks::FiconStore> m_ficonStore;
 
 private slots:
     void initTestCase() {
         m_sandbox = std::make_unique<TestSandbox>();
         qputenv("removedrive", "E:");
-        m_environment = std::make_unique<TEnvironment>();
-        Env = m_environment.get();
+        m_environment = std::make_unique<EnvScope>();
         m_ficonStore = std::make_unique<fuzzchecks::FiconStore>(m_sandbox->exeDir());
     }
 
     void cleanupTestCase() {
         m_ficonStore.reset();
-        Env = nullptr;
         m_environment.reset();
         m_sandbox.reset();
     }

@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QSystemTrayIcon>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,7 @@ struct HookState {
     QQueue<QString> openFiles;
     QQueue<QString> folders;
     QList<UiTestHooks::ShownMessage> shown;
+    std::optional<bool> systemTray;
 };
 
 HookState& hooks() {
@@ -161,6 +164,10 @@ QString PickFolder(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent);
 }
 
+bool SystemTrayAvailable() {
+    return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 void ApplyApplicationFont() {
     // The windows are laid out for 宋体 at 12 pixels; elsewhere a CJK font stands in for it.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
@@ -205,6 +212,9 @@ void queueOpenFile(const QString& path) {
 }
 void queueFolder(const QString& path) {
     hooks().folders.enqueue(path);
+}
+void setSystemTrayAvailable(bool available) {
+    hooks().systemTray = available;
 }
 const QList<ShownMessage>& shownMessages() {
     return hooks().shown;

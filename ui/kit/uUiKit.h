@@ -52,6 +52,9 @@ int ShowModal(QDialog& dialog);
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset);
 QString PickFolder(QWidget* parent);
 
+// Whether a notification area runs that can hold the tray icon.
+bool SystemTrayAvailable();
+
 // Sets the program's font, 宋体 at 12 pixels, for every window.
 void ApplyApplicationFont();
 
@@ -79,6 +82,8 @@ void queueAnswer(int modalResult);
 void queueDialog(const std::function<int(QDialog&)>& fill);
 void queueOpenFile(const QString& path);
 void queueFolder(const QString& path);
+// Decides whether a notification area exists (offscreen there is none) until reset().
+void setSystemTrayAvailable(bool available);
 const QList<ShownMessage>& shownMessages();
 int pendingCount();
 } // namespace UiTestHooks
