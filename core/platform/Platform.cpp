@@ -17,4 +17,6 @@ Platform& platform() {
     return g_replacement ? *g_replacement : system;
 }
 
-void setPlatform(Platform* replacement) { g_replacement = replacement; }
+void setPlatform(Platform* replacement) {
+    g_replacement = replacement;
+}
