@@ -17,6 +17,4 @@ Platform& platform() {
     return g_replacement ? *g_replacement : system;
 }
 
-void setPlatform(Platform* replacement) {
-    g_replacement = replacement;
-}
+void setPlatform(Platform* replacement) { g_replacement = replacement; }
