@@ -9,6 +9,9 @@
 
 class QThread;
 
+// How often a window showing a running search reads its progress.
+constexpr int SearchProgressIntervalMs = 100;
+
 // What a running folder walk has reached, shared between the walking thread and the window
 // that shows it; the window may also ask the walk to stop.
 class TSearchProgress {
