@@ -39,11 +39,13 @@ QImage NamedIconPicture(const QString& icon) {
 }
 
 QImage OwnPictureOfProgram(const TQShortCut& record) {
-    if (!platform().filesCarryExecuteBits() || !hasGui())
+    const QString path = Env->ExpandPath(record.FileName);
+    if (!platform().filesCarryExecuteBits() || !hasGui() ||
+        !platform().isExecutableFile(path.toStdString()))
         return {};
     if (!record.IconBitmap.isNull())
         return fitted(record.IconBitmap);
-    const QString fileName = QFileInfo(Env->ExpandPath(record.FileName)).fileName();
+    const QString fileName = QFileInfo(path).fileName();
     const QImage byName = themePicture(fileName);
     return byName.isNull() ? fitted(themePicture(ExtractFileNameNoExt(fileName))) : fitted(byName);
 }

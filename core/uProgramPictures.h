@@ -9,8 +9,9 @@
 // theme's icon of that name. Null when neither gives one, or without a GUI.
 QImage NamedIconPicture(const QString& icon);
 
-// Where programs need no extension: the picture of a program whose extension names no file
-// type of its own. The icon kept with the shortcut (taken from the ".desktop" file it was
-// added from) comes first, then the icon theme's icon for the program's file name. Null on
-// other systems and when neither exists; the caller then shows the "other file" picture.
+// Where programs need no extension: the picture of a program (a file with an execute
+// permission) whose extension names no file type of its own. The icon kept with the shortcut
+// (taken from the ".desktop" file it was added from) comes first, then the icon theme's icon
+// for the program's file name. Null for documents, on other systems and when neither exists;
+// the caller then shows the "other file" picture.
 QImage OwnPictureOfProgram(const TQShortCut& record);

@@ -341,19 +341,29 @@ void TestShortcutFiles::namedIconPictures() {
     QVERIFY(NamedIconPicture("").isNull());
 }
 
+// Only programs (an execute bit) get a picture of their own; documents keep "other file".
 void TestShortcutFiles::programWithoutKnownExtensionShowsItsOwnPicture() {
     FilesWorld world;
     useOwnIconTheme(world);
-    TQShortCut record;
-    record.FileName = "/opt/bin/mytool";
-    QCOMPARE(centre(OwnPictureOfProgram(record)), qRgb(0, 0, 255));
-    record.FileName = "/opt/bin/mytool.AppImage";
-    QCOMPARE(centre(OwnPictureOfProgram(record)), qRgb(0, 0, 255));
-    record.IconBitmap = solid(qRgb(0, 200, 0));
-    QCOMPARE(centre(OwnPictureOfProgram(record)), qRgb(0, 200, 0));
-    record.IconBitmap = QImage();
-    record.FileName = "/opt/bin/unknown-tool";
-    QVERIFY(OwnPictureOfProgram(record).isNull());
+    const auto program = [&](const QString& name, bool executable) {
+        const QString path = world.write("bin/" + name);
+        if (executable)
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        TQShortCut record;
+        record.FileName = path;
+        return record;
+    };
+
+    QCOMPARE(centre(OwnPictureOfProgram(program("mytool", true))), qRgb(0, 0, 255));
+    QCOMPARE(centre(OwnPictureOfProgram(program("mytool.AppImage", true))), qRgb(0, 0, 255));
+    QVERIFY(OwnPictureOfProgram(program("unknown-tool", true)).isNull());
+    QVERIFY(OwnPictureOfProgram(program("mytool.txt", false)).isNull());
+    TQShortCut fromEntry = program("entry-tool", true);
+    fromEntry.IconBitmap = solid(qRgb(0, 200, 0));
+    QCOMPARE(centre(OwnPictureOfProgram(fromEntry)), qRgb(0, 200, 0));
+    TQShortCut document = program("notes", false);
+    document.IconBitmap = solid(qRgb(0, 200, 0));
+    QVERIFY(OwnPictureOfProgram(document).isNull());
 }
 
 QTEST_MAIN(TestShortcutFiles)
