@@ -39,11 +39,11 @@ void TBackgroundSearch::Start() {
 }
 
 bool TBackgroundSearch::IsRunning() const {
-    return m_thread && !m_thread->isFinished();
+    return m_thread && !m_done;
 }
 
 QStringList TBackgroundSearch::Finds() const {
-    if (IsRunning() || WasCancelled())
+    if (!m_done || WasCancelled())
         return {};
     return m_finds;
 }
@@ -56,4 +56,5 @@ void TBackgroundSearch::Walk() {
         m_failure = QString::fromStdString(error.what());
         m_finds.clear();
     }
+    m_done = true;
 }

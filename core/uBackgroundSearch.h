@@ -54,8 +54,8 @@ public:
     const TSearchProgress& Progress() const { return m_progress; }
     // Complete once Finished has been emitted; empty after a cancel.
     QStringList Finds() const;
-    // The text of an error that ended the walk early; empty when there was none.
-    QString Failure() const { return m_failure; }
+    // The text of an error that ended the walk early; empty when there was none (yet).
+    QString Failure() const { return m_done ? m_failure : QString(); }
 
 signals:
     void Finished();
@@ -69,5 +69,7 @@ private:
     TSearchProgress m_progress;
     QStringList m_finds;
     QString m_failure;
+    // Set by the walk once its finds are complete; the thread itself ends a little later.
+    std::atomic<bool> m_done{false};
     QThread* m_thread = nullptr;
 };
