@@ -116,8 +116,8 @@ private:
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
-    QMenu* PopupMenu3 = nullptr; // the tab menu
-    TQShortCutList m_records;    // the records of the last fill, one per list item
+    QMenu* PopupMenu3 = nullptr;
+    TQShortCutList m_records; // the records of the last fill, one per list item
     bool m_showMainForm = true;
 };
 

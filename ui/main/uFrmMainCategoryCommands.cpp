@@ -12,7 +12,6 @@
 #include "uUiKit.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 
 namespace {
