@@ -2,13 +2,16 @@
 // both, alternating which goes first; the figures are the medians and their ratio.
 #include "AppWorld.h"
 #include "BenchSupport.h"
+#include "uBackgroundSearch.h"
 #include "uCommon.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -131,6 +134,25 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The batch search as the window runs it: the walk on its own thread, the progress read on
+// this one at the window's pace, until the walk reports its end.
+QStringList searchInBackground(const QString& tree) {
+    TBackgroundSearch search(tree, "*.exe", SearchAllLevels);
+    QEventLoop loop;
+    QTimer progress;
+    int shownFinds = 0;
+    QString shownFolder;
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        shownFolder = search.Progress().CurrentFolder();
+        shownFinds = search.Progress().FindCount();
+    });
+    QObject::connect(&search, &TBackgroundSearch::Finished, &loop, &QEventLoop::quit);
+    progress.start(SearchProgressIntervalMs);
+    search.Start();
+    loop.exec();
+    return search.Finds();
+}
+
 void BM_BatchSearch(benchmark::State& state) {
     const TreeShape shape = treeShape();
     TreeFolder temp;
@@ -144,9 +166,8 @@ void BM_BatchSearch(benchmark::State& state) {
             state, samples,
             [&] {
                 QStringList finds;
-                const double seconds =
-                    secondsOf([&] { SearchFiles(treePath, "*.exe", true, finds); });
-                check(finds.size() == shape.exeCount(), "SearchFiles missed programs");
+                const double seconds = secondsOf([&] { finds = searchInBackground(treePath); });
+                check(finds.size() == shape.exeCount(), "the background search missed programs");
                 return seconds;
             },
             [&] {

@@ -147,6 +147,17 @@ QImage pictureFromBmp(const QByteArray& bytes) {
     return image;
 }
 
+void insertShortCut(const QSqlDatabase& db, const TQShortCut& shortCut) {
+    QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
+                                   " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
+    query.addBindValue(shortCut.GroupName);
+    query.addBindValue(shortCut.DisplayName);
+    query.addBindValue(shortCut.FileName);
+    query.addBindValue(shortCut.Parameters);
+    query.addBindValue(bmpFileImage(shortCut.IconBitmap));
+    execute(query);
+}
+
 QImage compiledPicture(const QString& name) {
     QImage image = Picture(name);
     if (image.isNull())
@@ -366,14 +377,18 @@ bool Tdm::ShortCutExists(const QString& fileName) const {
 void Tdm::AddShortCut(TQShortCut& shortCut) {
     const QSqlDatabase db = Database();
     shortCut.CaptureIcon();
-    QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
-                                   " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
-    query.addBindValue(shortCut.GroupName);
-    query.addBindValue(shortCut.DisplayName);
-    query.addBindValue(shortCut.FileName);
-    query.addBindValue(shortCut.Parameters);
-    query.addBindValue(bmpFileImage(shortCut.IconBitmap));
-    execute(query);
+    insertShortCut(db, shortCut);
+}
+
+void Tdm::AddShortCuts(TQShortCutList& shortCuts) {
+    const QSqlDatabase db = Database();
+    // The programs are read before the tables are locked.
+    for (TQShortCut& shortCut : shortCuts)
+        shortCut.CaptureIcon();
+    Transaction transaction(db);
+    for (const TQShortCut& shortCut : shortCuts)
+        insertShortCut(db, shortCut);
+    transaction.commit();
 }
 
 void Tdm::DeleteShortCut(const TQShortCut& shortCut) {
@@ -433,6 +448,23 @@ void Tdm::AddGroup(const TQShortCutGroup& group) {
     insert.addBindValue(group.GroupName);
     insert.addBindValue(group.ImageIndex);
     executeSingleRow(insert);
+    transaction.commit();
+}
+
+void Tdm::UpdateGroup(const QString& oldName, const TQShortCutGroup& group) {
+    const QSqlDatabase db = Database();
+    Transaction transaction(db);
+    QSqlQuery row =
+        prepared(db, "UPDATE scg.t_scg SET groupname=?, imageindex=? WHERE groupname=?");
+    row.addBindValue(group.GroupName);
+    row.addBindValue(group.ImageIndex);
+    row.addBindValue(oldName);
+    executeSingleRow(row);
+    QSqlQuery members =
+        prepared(db, "UPDATE sc.t_sc SET ShortCutGroupName=? WHERE ShortCutGroupName=?");
+    members.addBindValue(group.GroupName);
+    members.addBindValue(oldName);
+    execute(members);
     transaction.commit();
 }
 

@@ -35,12 +35,17 @@ public:
 
     bool ShortCutExists(const QString& fileName) const;
     void AddShortCut(TQShortCut& shortCut);
+    // Adds all of them or, when one fails, none.
+    void AddShortCuts(TQShortCutList& shortCuts);
     void DeleteShortCut(const TQShortCut& shortCut);
     void UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut);
     void LoadShortCuts(const QString& groupName, TQShortCutList& list) const;
     void LoadGroups(TQShortCutGroupList& list) const;
     bool GroupExists(const QString& groupName) const;
     void AddGroup(const TQShortCutGroup& group);
+    // Gives the category `oldName` the name and picture of `group`; its shortcuts move to the
+    // new name with it, all in one step: both tables change, or neither does.
+    void UpdateGroup(const QString& oldName, const TQShortCutGroup& group);
     void SetGroupIndex(const QString& groupName, int index);
     void DeleteGroup(const QString& groupName);
     // Saves the order of all categories at once: names[i] gets the number i + 1.

@@ -7,6 +7,7 @@
 #include "uEnvironment.h"
 #include "uIcons.h"
 #include "uPictures.h"
+#include "uProgramPictures.h"
 #include "uUiKit.h"
 #include "udMenuItem.h"
 
@@ -100,6 +101,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CreateTray();
     CoolTrayIcon1Startup(m_showMainForm);
     ConnectEvents();
+    CreateCategoryCommands();
     CentreOnScreen();
     Guarded([this] { FormCreate(); });
 }
@@ -335,6 +337,10 @@ int TfrmMain::ChooseItemImage(const TQShortCut& record) {
     if (!record.ProgramExists())
         return PictureMissing;
     const int picture = FileTypePictureOf(record.FileName);
+    if (picture == PictureOther) {
+        const QImage own = OwnPictureOfProgram(record);
+        return own.isNull() ? PictureOther : dm->ImageList2.Add(own);
+    }
     if (picture != OwnIcon)
         return picture;
     // An icon that could not be captured shows as an ordinary file, not as a blank.
@@ -501,8 +507,10 @@ QImage TfrmMain::TrayPicture(const TQShortCut& record) const {
         return dm->BatFileBitmap;
     case PictureCom:
         return dm->ComFileBitmap;
-    default:
-        return dm->OtherFileBitmap;
+    default: {
+        const QImage own = OwnPictureOfProgram(record);
+        return own.isNull() ? dm->OtherFileBitmap : own;
+    }
     }
 }
 

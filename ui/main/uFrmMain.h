@@ -60,6 +60,9 @@ public:
     void ActionShowMainExecute();
     void ActionDeltreeExecute();
     void ActionOpenFolderExecute();
+    // The tab menu's category commands, in uFrmMainCategoryCommands.cpp.
+    void ActionRenameGroupExecute();
+    void ActionGroupPictureExecute();
 
     // Event handlers.
     void RzTabControl1TabClick();
@@ -71,6 +74,10 @@ public:
     void CoolTrayIcon1Click();
     void PopupMenu1Popup();
     void N2Click();
+    // Files dropped on the list or on a tab, and the tab menu, in uFrmMainCategoryCommands.cpp.
+    void RzListView1DragDrop(const QStringList& files);
+    void RzTabControl1DragDrop(const QStringList& files, const QString& tabCaption);
+    void RzTabControl1ContextPopup(const QPoint& position);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -98,6 +105,10 @@ private:
     void RemoveRebuiltTrayItems();
     QAction* CreateCategoryItem(const TQShortCutGroup& group);
     QImage TrayPicture(const TQShortCut& record) const;
+    void CreateCategoryCommands();
+    void AddDroppedFiles(const QStringList& files, const QString& groupName);
+    void EditCurrentGroup(bool choosePicture);
+    void SelectTab(const QString& groupName);
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
@@ -105,6 +116,7 @@ private:
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
     bool m_showMainForm = true;
 };
