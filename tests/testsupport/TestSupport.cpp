@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdlib>
 
 TestSandbox::TestSandbox() {
@@ -28,6 +29,21 @@ QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& co
     if (file.open(QIODevice::WriteOnly))
         file.write(content);
     return path;
+}
+
+TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(folder) {
+    QDir().mkpath(folder);
+    m_mounted =
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "none", folder}) == 0;
+}
+
+TmpfsDrive::~TmpfsDrive() {
+    if (m_mounted)
+        QProcess::execute("umount", {m_folder});
+}
+
+bool TmpfsDrive::makeReadOnly() const {
+    return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0;
 }
 
 QString errorOf(const std::function<void()>& operation) {
