@@ -148,6 +148,13 @@ void makeFolder(const QString& path) {
         throw KeldaError(TBackups::tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(path)));
 }
 
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw KeldaError(TBackups::tr("无法写入 %1：%2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
 // Writes the bytes through a temporary file that is flushed to the disk and then renamed
 // over `path`, so `path` holds either its old content or all of the new.
 void writeDurably(const QString& path, const QByteArray& bytes) {
@@ -272,17 +279,20 @@ QString TBackups::NewestBackupState() const {
     return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
 }
 
-bool TBackups::IsDue() const {
+bool TBackups::IsDueFor(const QString& state) const {
     const QString newest = NewestBackupState();
-    return newest.isEmpty() || newest != tablesState(m_dataPath);
+    return newest.isEmpty() || newest != state;
+}
+
+bool TBackups::IsDue() const {
+    return IsDueFor(tablesState(m_dataPath));
 }
 
 bool TBackups::BackUpIfDue(const QDateTime& now) const {
     // The state is read before the copies are made: a change in between makes the next
     // backup due instead of being missed.
     const QString state = tablesState(m_dataPath);
-    const QString newest = NewestBackupState();
-    if (!newest.isEmpty() && newest == state)
+    if (!IsDueFor(state))
         return false;
     WriteBackup(state, now);
     DeleteOldBackups(now);
@@ -297,18 +307,20 @@ void TBackups::WriteBackup(const QString& state, const QDateTime& now) const {
         QDateTime time = now.addMSecs(-now.time().msec());
         while (QFileInfo::exists(Folder() + "/" + time.toString(TimeFormat)))
             time = time.addSecs(1);
-        const QString final = Folder() + "/" + time.toString(TimeFormat);
-        const QString partial = final + PartialSuffix;
+        const QString complete = Folder() + "/" + time.toString(TimeFormat);
+        const QString partial = complete + PartialSuffix;
         QDir(partial).removeRecursively();
         try {
             makeFolder(partial);
             for (const QString& name : allTableFileNames())
                 engineCopy(TablePath(name), partial + "/" + name);
-            writeDurably(partial + "/" + StateFileName, state.toUtf8());
-            if (!QDir().rename(partial, final))
-                throw KeldaError(
-                    TBackups::tr("无法将 %1 改名为 %2")
-                        .arg(QDir::toNativeSeparators(partial), QDir::toNativeSeparators(final)));
+            // Like the copies, which the engine does not flush to the disk, the state is left
+            // to the system's cache: a backup is checked before it is restored from.
+            writeFile(partial + "/" + StateFileName, state.toUtf8());
+            if (!QDir().rename(partial, complete))
+                throw KeldaError(TBackups::tr("无法将 %1 改名为 %2")
+                                     .arg(QDir::toNativeSeparators(partial),
+                                          QDir::toNativeSeparators(complete)));
         } catch (const KeldaError&) {
             QDir(partial).removeRecursively();
             throw;
@@ -469,4 +481,20 @@ QStringList TBackups::RestoreDamaged(const TBackup& backup, const QStringList& d
     for (const QString& name : damagedFiles)
         kept << TablePath(name) + aside;
     return kept;
+}
+
+TIdleBackup::TIdleBackup(std::function<void(const QString&)> reportFailure)
+    : m_reportFailure(std::move(reportFailure)) {}
+
+void TIdleBackup::Run(const Tdm& store, const QDateTime& now) {
+    if (!store.IsOpen())
+        return;
+    try {
+        TBackups(store.DataPath).BackUpIfDue(now);
+        m_failureReported = false;
+    } catch (const KeldaError& error) {
+        if (!m_failureReported)
+            m_reportFailure(error.message());
+        m_failureReported = true;
+    }
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class Tdm;
@@ -73,9 +74,22 @@ private:
     void WriteBackup(const QString& state, const QDateTime& now) const;
     void DeleteOldBackups(const QDateTime& now) const;
     QString NewestBackupState() const;
+    bool IsDueFor(const QString& tablesState) const;
     void WriteRestoreCopies(const QString& backupFolder, const QStringList& fileNames) const;
     void RemoveRestoreCopies() const;
     void SwapInRestoreCopies(const QStringList& fileNames, const QString& asideSuffix) const;
 
     QString m_dataPath;
+};
+
+// The backup taken while the program is idle: each run writes one when due. A failure is
+// reported once, not again on every run, until a backup succeeds again.
+class TIdleBackup {
+public:
+    explicit TIdleBackup(std::function<void(const QString&)> reportFailure);
+    void Run(const Tdm& store, const QDateTime& now = QDateTime::currentDateTime());
+
+private:
+    std::function<void(const QString&)> m_reportFailure;
+    bool m_failureReported = false;
 };

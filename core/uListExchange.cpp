@@ -100,12 +100,15 @@ public:
         QBuffer buffer;
         buffer.setData(*decoded);
         QImageReader reader(&buffer, "PNG");
+        // The size is read from the header first, so a picture that claims to be huge is
+        // refused before its pixels are allocated.
         const QSize size = reader.size();
-        if (!size.isValid() || size.width() > MaxIconSide || size.height() > MaxIconSide)
-            throw fault(key, ListExchange::tr("不是不大于%1×%1像素的PNG图片").arg(MaxIconSide));
-        const QImage image = reader.read();
+        const bool fits =
+            size.isValid() && size.width() <= MaxIconSide && size.height() <= MaxIconSide;
+        const QImage image = fits ? reader.read() : QImage();
         if (image.isNull())
-            throw fault(key, ListExchange::tr("不是有效的PNG图片"));
+            throw fault(key,
+                        ListExchange::tr("不是不大于%1×%1像素的有效PNG图片").arg(MaxIconSide));
         return image;
     }
 

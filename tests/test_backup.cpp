@@ -139,6 +139,7 @@ private slots:
     void failingBackupLeavesTablesUntouched();
     void backupToFullOrReadOnlyDriveFails_data();
     void backupToFullOrReadOnlyDriveFails();
+    void idleBackupReportsAFailureOnce();
     void listShowsCountsNewestFirst();
     void restoreRoundTrip();
     void restoreRefusesDamagedBackup();
@@ -351,6 +352,33 @@ void TestBackup::backupToFullOrReadOnlyDriveFails() {
         QCOMPARE(fileBytes(world.store.DataPath + "/t_scg.dat"), groups);
         QVERIFY(QDir(backups.Folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
+}
+
+void TestBackup::idleBackupReportsAFailureOnce() {
+    BackupWorld world;
+    world.fill({"工具"});
+    QStringList reports;
+    TIdleBackup idle([&](const QString& text) { reports << text; });
+    const QString blocker = world.sandbox.writeFile("app/data/backup", "in the way");
+    for (int hour = 12; hour < 15; ++hour) {
+        world.store.AddGroup({QString::number(hour), 0});
+        idle.Run(world.store, Noon.addSecs(3600 * (hour - 12)));
+    }
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().startsWith("备份失败："), qPrintable(reports.first()));
+
+    QVERIFY(QFile::remove(blocker));
+    idle.Run(world.store, Noon.addSecs(3600 * 3));
+    QCOMPARE(world.backupNames(), QStringList{"2026-12-11_15-00-00"});
+    // Failing again after a success is news again.
+    world.sandbox.writeFile("app/data/backup/2026-12-11_16-00-00.partial", "in the way");
+    world.store.AddGroup({"16", 0});
+    idle.Run(world.store, Noon.addSecs(3600 * 4));
+    QCOMPARE(reports.size(), 2);
+
+    world.store.CloseStore();
+    idle.Run(world.store, Noon.addSecs(3600 * 5));
+    QCOMPARE(reports.size(), 2);
 }
 
 void TestBackup::listShowsCountsNewestFirst() {
