@@ -1,27 +1,10 @@
 #include "Platform.h"
-#include "uBackup.h"
 #include "uDataModule.h"
 #include "uFrmMain.h"
+#include "uStoreAtStart.h"
 #include "uUiKit.h"
 
 #include <QTimer>
-
-#include <chrono>
-
-namespace {
-
-// The rolling backup runs a moment after the window is up, once its first paint is done and
-// the loop is idle (a zero timer may fire before a windowing system has even asked for that
-// paint), and again every hour for a program that stays in the tray for days. A failing
-// backup is one line in the status bar, never a box.
-void ScheduleIdleBackups(QTimer& hourly, TIdleBackup& idleBackup) {
-    const auto run = [&idleBackup] { idleBackup.Run(*dm); };
-    QObject::connect(&hourly, &QTimer::timeout, run);
-    hourly.start(std::chrono::hours(1));
-    QTimer::singleShot(std::chrono::seconds(1), run);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
@@ -30,16 +13,15 @@ int main(int argc, char** argv) {
     platform().importPersistentEnvironment();
 
     dm = new Tdm;
-    Guarded([] { dm->DataModuleCreate(); });
+    OpenStoreAtStart(*dm);
     frmMain = new TfrmMain;
     if (frmMain->ShowMainFormAtStart())
         frmMain->show();
     // Benchmark hook: the start-up benchmark times the start until the loop is first idle.
     if (qEnvironmentVariableIsSet("KELDA_QUIT_WHEN_IDLE"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    TIdleBackup idleBackup([](const QString& failure) { frmMain->ShowStatus(failure); });
-    QTimer hourlyBackup;
-    ScheduleIdleBackups(hourlyBackup, idleBackup);
+    // The rolling backup, once the window has been painted and the loop is idle.
+    frmMain->StartIdleBackups();
     app.exec();
 
     delete frmMain;

@@ -237,8 +237,9 @@ void checkSound(const TBackup& backup) {
         for (const TableFile& file : TableFiles)
             rowCountOfCopy(backup.Folder + "/" + file.fileName, file, true);
     } catch (const KeldaError& error) {
-        throw KeldaError(TBackups::tr("备份 %1 已损坏，无法恢复：%2")
-                             .arg(QDir::toNativeSeparators(backup.Folder), error.message()));
+        throw KeldaError(
+            TBackups::tr("备份 %1 已损坏，无法恢复：%2")
+                .arg(QDir::toNativeSeparators(backup.Folder), QString::fromUtf8(error.what())));
     }
 }
 
@@ -326,7 +327,7 @@ void TBackups::WriteBackup(const QString& state, const QDateTime& now) const {
             throw;
         }
     } catch (const KeldaError& error) {
-        throw KeldaError(TBackups::tr("备份失败：%1").arg(error.message()));
+        throw KeldaError(TBackups::tr("备份失败：%1").arg(QString::fromUtf8(error.what())));
     }
 }
 
@@ -441,6 +442,14 @@ void TBackups::FinishInterruptedRestore() const {
 }
 
 void TBackups::Restore(Tdm& store, const TBackup& backup, const QDateTime& now) const {
+    // Tables the store refused as damaged cannot be backed up first: they are kept beside
+    // instead, and only they are replaced.
+    const QStringList damaged = store.IsOpen() ? QStringList() : DamagedTableFiles();
+    if (!damaged.isEmpty()) {
+        RestoreDamaged(backup, damaged, now);
+        store.ReopenStore();
+        return;
+    }
     checkSound(backup);
     const QStringList names = allTableFileNames();
     WriteRestoreCopies(backup.Folder, names);
@@ -448,7 +457,8 @@ void TBackups::Restore(Tdm& store, const TBackup& backup, const QDateTime& now) 
         BackUpIfDue(now);
     } catch (const KeldaError& error) {
         RemoveRestoreCopies();
-        throw KeldaError(TBackups::tr("未能先备份当前的列表，没有恢复。%1").arg(error.message()));
+        throw KeldaError(TBackups::tr("未能先备份当前的列表，没有恢复。%1")
+                             .arg(QString::fromUtf8(error.what())));
     }
     store.CloseStore();
     try {
@@ -494,7 +504,7 @@ void TIdleBackup::Run(const Tdm& store, const QDateTime& now) {
         m_failureReported = false;
     } catch (const KeldaError& error) {
         if (!m_failureReported)
-            m_reportFailure(error.message());
+            m_reportFailure(QString::fromUtf8(error.what()));
         m_failureReported = true;
     }
 }

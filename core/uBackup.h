@@ -47,10 +47,11 @@ public:
     // The backups, newest first, with the number of categories and shortcuts each holds.
     QList<TBackup> List() const;
 
-    // Replaces both tables of the open `store` by the backup's copies: the current tables are
-    // backed up first, the copies are written beside them and then renamed into place, and
-    // the store opens again. Throws KeldaError, with the tables unchanged, when the backup is
-    // damaged or the copies cannot be written.
+    // Replaces both tables of `store` by the backup's copies: the current tables are backed
+    // up first, the copies are written beside them and then renamed into place, and the store
+    // opens again. Throws KeldaError, with the tables unchanged, when the backup is damaged or
+    // the copies cannot be written. When the store could not open because a table file is
+    // damaged, that file is kept beside and replaced alone, as RestoreDamaged does.
     void Restore(Tdm& store, const TBackup& backup,
                  const QDateTime& now = QDateTime::currentDateTime()) const;
 

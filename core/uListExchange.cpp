@@ -107,8 +107,7 @@ public:
             size.isValid() && size.width() <= MaxIconSide && size.height() <= MaxIconSide;
         const QImage image = fits ? reader.read() : QImage();
         if (image.isNull())
-            throw fault(key,
-                        ListExchange::tr("不是不大于%1×%1像素的有效PNG图片").arg(MaxIconSide));
+            throw fault(key, ListExchange::tr("不是不大于%1×%1像素的有效PNG图片").arg(MaxIconSide));
         return image;
     }
 
@@ -288,6 +287,6 @@ TImportSummary ImportList(Tdm& store, const QString& path) {
         return MergeList(store, ListFromJson(json));
     } catch (const KeldaError& error) {
         throw KeldaError(ListExchange::tr("无法导入%1：%2。\n列表没有任何改动。")
-                             .arg(shownPath, error.message()));
+                             .arg(shownPath, QString::fromUtf8(error.what())));
     }
 }

@@ -491,16 +491,23 @@ void TestBackup::stoppedRestoreIsSettledAtNextOpen() {
 void TestBackup::damagedTableIsKeptAndRestored_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("damage");
+    // "offer": as the box at start does it; "menu": a restore chosen while the store is shut.
+    QTest::addColumn<bool>("fromMenu");
     for (const char* fileName : {"t_sc.dat", "t_scg.dat"}) {
         for (const char* damage :
              {"not a database", "empty", "truncated", "scribbled", "foreign", "column missing"})
-            QTest::addRow("%s %s", fileName, damage) << fileName << damage;
+            QTest::addRow("%s %s", fileName, damage) << fileName << damage << false;
     }
+    QTest::newRow("t_sc.dat scribbled, from the menu") << "t_sc.dat"
+                                                       << "scribbled" << true;
+    QTest::newRow("t_scg.dat empty, from the menu") << "t_scg.dat"
+                                                    << "empty" << true;
 }
 
 void TestBackup::damagedTableIsKeptAndRestored() {
     QFETCH(QString, fileName);
     QFETCH(QString, damage);
+    QFETCH(bool, fromMenu);
     BackupWorld world;
     world.fill({"工具", "办公"}, 40);
     const QStringList backedUp = listContents(world.store);
@@ -532,13 +539,17 @@ void TestBackup::damagedTableIsKeptAndRestored() {
     QCOMPARE(world.backups().DamagedTableFiles(), QStringList{fileName});
     const std::optional<TBackup> sound = world.backups().NewestSoundBackup();
     QVERIFY(sound);
-    const QStringList kept = world.backups().RestoreDamaged(*sound, {fileName}, Noon.addDays(1));
+    if (fromMenu) {
+        world.backups().Restore(world.store, *sound, Noon.addDays(1));
+    } else {
+        QCOMPARE(world.backups().RestoreDamaged(*sound, {fileName}, Noon.addDays(1)),
+                 QStringList{path + ".damaged-2026-12-12_12-00-00"});
+        world.store.ReopenStore();
+    }
 
-    QCOMPARE(kept, QStringList{path + ".damaged-2026-12-12_12-00-00"});
-    QCOMPARE(fileBytes(kept.first()), damaged);
+    QCOMPARE(fileBytes(path + ".damaged-2026-12-12_12-00-00"), damaged);
     QCOMPARE(fileBytes(world.table(otherName)), other);
     QVERIFY(world.backups().DamagedTableFiles().isEmpty());
-    world.store.ReopenStore();
     const QStringList contents = listContents(world.store);
     if (fileName == "t_scg.dat") {
         QCOMPARE(contents, backedUp);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end check of the real program on a virtual X display with a tray host: the window
-# and the tray icon come up, the store is created beside the program, a second start
-# leaves at once, the tray menu opens on a right click and its "退出" ends the program,
+# and the tray icon come up, the store is created beside the program and backed up once the
+# program is idle, a second start leaves at once, the tray menu opens on a right click and its "退出" ends the program,
 # and with "min" = 1 the program starts with the icon alone until the icon is clicked.
 # Usage: run_e2e.sh <kelda binary> [screenshot path]. Exit code 77: tools missing (skip).
 set -u
@@ -89,6 +89,8 @@ wait_for 10 main_window_shown || fail "the main window did not appear"
 [ -f "$work/app/data/t_sc.dat" ] || fail "data/t_sc.dat was not created beside the program"
 [ -f "$work/app/data/t_scg.dat" ] || fail "data/t_scg.dat was not created beside the program"
 wait_for 10 tray_icon || fail "no tray icon in the tray host"
+backup_written() { ls "$work"/app/data/backup/*/t_sc.dat; }
+wait_for 10 backup_written || fail "no backup in data/backup once the program was idle"
 
 started=$SECONDS
 timeout 10 "$kelda"

@@ -192,7 +192,7 @@ public:
         try {
             summary = ImportList(m_store, m_listFile);
         } catch (const KeldaError& error) {
-            if (error.message().isEmpty())
+            if (*error.what() == 0)
                 return "refused without a reason";
             return contents() == m_baseline ? nullptr : "a refused import changed the store";
         }

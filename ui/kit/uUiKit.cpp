@@ -18,6 +18,7 @@ struct HookState {
     QQueue<std::function<int(QDialog&)>> dialogs;
     QQueue<QString> openFiles;
     QQueue<QString> folders;
+    QQueue<QString> saveFiles;
     QList<UiTestHooks::ShownMessage> shown;
 };
 
@@ -161,6 +162,12 @@ QString PickFolder(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent);
 }
 
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset) {
+    if (hooks().enabled)
+        return takeQueued(hooks().saveFiles, "save file picker");
+    return QFileDialog::getSaveFileName(parent, QString(), preset, filter);
+}
+
 void ApplyApplicationFont() {
     // The windows are laid out for 宋体 at 12 pixels; elsewhere a CJK font stands in for it.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
@@ -206,11 +213,14 @@ void queueOpenFile(const QString& path) {
 void queueFolder(const QString& path) {
     hooks().folders.enqueue(path);
 }
+void queueSaveFile(const QString& path) {
+    hooks().saveFiles.enqueue(path);
+}
 const QList<ShownMessage>& shownMessages() {
     return hooks().shown;
 }
 int pendingCount() {
     return hooks().answers.size() + hooks().dialogs.size() + hooks().openFiles.size() +
-           hooks().folders.size();
+           hooks().folders.size() + hooks().saveFiles.size();
 }
 } // namespace UiTestHooks

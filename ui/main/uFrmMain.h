@@ -60,6 +60,14 @@ public:
     void ActionShowMainExecute();
     void ActionDeltreeExecute();
     void ActionOpenFolderExecute();
+    // The File menu's commands that keep the list safe (uFrmMainListCommands.cpp).
+    void ActionRestoreExecute();
+    void ActionExportExecute();
+    void ActionImportExecute();
+
+    // The rolling backup: a moment after the window is up, then every hour; a failure is
+    // shown once in the status bar.
+    void StartIdleBackups();
 
     // Event handlers.
     void RzTabControl1TabClick();
@@ -98,6 +106,10 @@ private:
     void RemoveRebuiltTrayItems();
     QAction* CreateCategoryItem(const TQShortCutGroup& group);
     QImage TrayPicture(const TQShortCut& record) const;
+    void CreateListCommands();
+    // After the store's content was replaced or merged: the tabs, the current category (when
+    // it still exists) and the tray menu.
+    void ReloadWholeList();
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
