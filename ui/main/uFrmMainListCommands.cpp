@@ -13,7 +13,6 @@
 
 #include "ui_uFrmMain.h"
 
-#include <QActionGroup>
 #include <QDir>
 #include <QMenu>
 #include <QStandardPaths>
@@ -34,6 +33,7 @@ QString shownTime(const QDateTime& time) {
 
 } // namespace
 
+// Menu items beside "退出", like it outside the action list of the toolbar's commands.
 void TfrmMain::CreateListCommands() {
     struct CommandSetup {
         const char* name;
@@ -48,7 +48,6 @@ void TfrmMain::CreateListCommands() {
     for (const CommandSetup& setup : setups) {
         auto* action = new QAction(setup.caption, this);
         action->setObjectName(QLatin1String(setup.name));
-        ActionList1->addAction(action);
         ui->N1->insertAction(ui->Exit1, action);
         connect(action, &QAction::triggered, this, GuardedSlot(this, setup.execute));
     }
