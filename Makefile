@@ -76,7 +76,7 @@ asan: deps-test
 # libFuzzer (clang): each target runs FUZZ_SECONDS on its seeds and kept crash inputs in
 # tests/fuzz/<target>/; a crash input is written to $(BUILD_DIR)-fuzz/crashes/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_paths fuzz_pe_icon fuzz_ficon
+FUZZ_TARGETS := fuzz_paths fuzz_pe_icon fuzz_ficon fuzz_import
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
               -fno-omit-frame-pointer
 

@@ -3,17 +3,21 @@
 #include "AppWorld.h"
 #include "BenchSupport.h"
 #include "uBackgroundSearch.h"
+#include "uBackup.h"
 #include "uCommon.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <cstring>
 #include <stdexcept>
 #include <unistd.h>
@@ -245,6 +249,7 @@ public:
     }
 
     QString programPath() const { return root() + "/app/kelda"; }
+    QString backupFolder() const { return root() + "/app/data/backup"; }
     std::vector<std::string> environment() const {
         return {"QT_QPA_PLATFORM=offscreen", "KELDA_QUIT_WHEN_IDLE=1",
                 "XDG_CONFIG_HOME=" + (root() + "/config").toStdString(),
@@ -287,13 +292,69 @@ void BM_StartUp(benchmark::State& state) {
     startProgram(kelda, environment);
     startProgram(EMPTY_WINDOW_EXECUTABLE, environment);
 
+    // No backup exists, so every start has one due; it must come after the loop's first idle,
+    // so none of these starts, which end there, writes one.
     Samples samples;
     for (auto _ : state) {
         measureRound(
             state, samples, [&] { return startProgram(kelda, environment).seconds; },
             [&] { return startProgram(EMPTY_WINDOW_EXECUTABLE, environment).seconds; });
     }
-    report(state, samples, "start-up", 1.5, peakMemoryNote(kelda, environment));
+    check(!QFileInfo::exists(world.backupFolder()), "a backup was written before the first idle");
+    report(state, samples, "start-up", 1.5, "backup due; " + peakMemoryNote(kelda, environment));
+}
+
+// --- the idle backup: the engine's copy of both tables of 40 x 50 shortcuts, with the state
+// check, the marker and the pruning
+
+// What any program must do for a consistent copy: VACUUM INTO through the SQLite C API.
+double bareEngineCopy(const QString& table, const QString& target) {
+    sqlite3* db = nullptr;
+    const QByteArray source = table.toUtf8();
+    check(sqlite3_open_v2(source.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
+          "cannot open a table");
+    const QByteArray statement = "VACUUM INTO '" + target.toUtf8() + "'";
+    const double seconds = secondsOf([&] {
+        check(sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+              "VACUUM INTO failed");
+    });
+    sqlite3_close(db);
+    return seconds;
+}
+
+void BM_IdleBackup(benchmark::State& state) {
+    AppWorld world;
+    const BenchSizes& sizes = benchSizes();
+    QStringList names;
+    for (int i = 0; i < sizes.trayCategories; ++i) {
+        names.append(QStringLiteral("Category %1").arg(i));
+        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
+        QDir().mkpath(folder);
+        storeShortCuts(dm->ShortCutTable, names.last(), folder, sizes.trayShortCutsPerCategory);
+    }
+    storeGroups(dm->GroupTable, names);
+    const TBackups backups(dm->DataPath);
+    const QString bareFolder = world.sandbox.root() + "/bare";
+
+    Samples samples;
+    for (auto _ : state) {
+        QDir(backups.Folder()).removeRecursively();
+        QDir(bareFolder).removeRecursively();
+        QDir().mkpath(bareFolder);
+        measureRound(
+            state, samples,
+            [&] {
+                bool written = false;
+                const double seconds = secondsOf([&] { written = backups.BackUpIfDue(); });
+                check(written, "no backup was written");
+                return seconds;
+            },
+            [&] {
+                return bareEngineCopy(dm->DataPath + "/t_sc.dat", bareFolder + "/t_sc.dat") +
+                       bareEngineCopy(dm->DataPath + "/t_scg.dat", bareFolder + "/t_scg.dat");
+            });
+    }
+    report(state, samples, "idle backup", 1.3);
 }
 
 void registerFigures() {
@@ -309,6 +370,7 @@ void registerFigures() {
     add("batch_search", BM_BatchSearch, sizes.searchIterations);
     add("folder_delete", BM_FolderDelete, sizes.deleteIterations);
     add("start_up", BM_StartUp, sizes.iterations);
+    add("idle_backup", BM_IdleBackup, sizes.iterations);
 }
 
 // "--tiny" runs every figure once on small sizes: it proves the benchmarks build and work.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end check of the real program on a virtual X display with a window manager and a
-# tray host: the window and the tray icon come up, the store is created beside the program,
-# a second start leaves at once, minimising leaves the tray icon alone and a click on it
-# brings the window back, the tray menu opens on a right click and its "退出" ends the
+# tray host: the window and the tray icon come up, the store is created beside the program
+# and backed up once the program is idle, a second start leaves at once, minimising leaves
+# the tray icon alone and a click on it brings the window back, the tray menu opens on a right click and its "退出" ends the
 # program, with "min" = 1 the program starts with the icon alone until the icon is clicked,
 # and closing the window ends the program.
 # Usage: run_e2e.sh <kelda binary> [screenshot path]. Exit code 77: tools missing (skip);
@@ -109,6 +109,8 @@ wait_for 10 main_window_shown || fail "the main window did not appear"
 [ -f "$work/app/data/t_sc.dat" ] || fail "data/t_sc.dat was not created beside the program"
 [ -f "$work/app/data/t_scg.dat" ] || fail "data/t_scg.dat was not created beside the program"
 wait_for 10 tray_icon || fail "no tray icon in the tray host"
+backup_written() { ls "$work"/app/data/backup/*/t_sc.dat; }
+wait_for 10 backup_written || fail "no backup in data/backup once the program was idle"
 
 started=$SECONDS
 timeout 10 "$kelda"

@@ -2,6 +2,7 @@
 
 #include "uUiKit.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -121,6 +122,40 @@ TQShortCutList storedShortCuts(const QString& group) {
     TQShortCutList shortCuts;
     dm->LoadShortCuts(group, shortCuts);
     return shortCuts;
+}
+
+namespace {
+
+QString pixelsOf(const QImage& image) {
+    if (image.isNull())
+        return QStringLiteral("no icon");
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < pixels.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)),
+                                    pixels.width() * 4));
+    return QStringLiteral("%1x%2 %3")
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(QString::fromLatin1(hash.result().toHex().left(12)));
+}
+
+} // namespace
+
+QStringList listContents(const Tdm& store) {
+    QStringList lines;
+    TQShortCutGroupList groups;
+    store.LoadGroups(groups);
+    for (const TQShortCutGroup& group : groups)
+        lines
+            << QStringLiteral("category %1 picture %2").arg(group.GroupName).arg(group.ImageIndex);
+    TQShortCutList shortCuts;
+    store.LoadAllShortCuts(shortCuts);
+    for (const TQShortCut& shortCut : shortCuts)
+        lines << QStringLiteral("shortcut %1 | %2 | %3 | %4 | %5")
+                     .arg(shortCut.GroupName, shortCut.DisplayName, shortCut.FileName,
+                          shortCut.Parameters, pixelsOf(shortCut.IconBitmap));
+    return lines;
 }
 
 QImage solidIcon(QRgb colour) {

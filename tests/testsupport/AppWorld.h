@@ -62,6 +62,10 @@ QString statusText();
 TQShortCutGroupList storedGroups();
 QStringList storedGroupNames();
 TQShortCutList storedShortCuts(const QString& group);
+// Everything `store` holds, one line per category (in tab order) and per shortcut (those of
+// deleted categories too), icons by their pixels: two lists compare equal exactly when
+// the stores hold the same.
+QStringList listContents(const Tdm& store);
 
 // A 32x32 picture of one colour, for icons in tests.
 QImage solidIcon(QRgb colour);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdlib>
 
 TestSandbox::TestSandbox() {
@@ -52,6 +53,19 @@ QStringList recordedLines(const QString& outputPath) {
     QStringList entries = QString::fromUtf8(file.readAll()).split(QChar(0));
     entries.removeLast();
     return entries;
+TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(folder) {
+    QDir().mkpath(folder);
+    m_mounted =
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "none", folder}) == 0;
+}
+
+TmpfsDrive::~TmpfsDrive() {
+    if (m_mounted)
+        QProcess::execute("umount", {m_folder});
+}
+
+bool TmpfsDrive::makeReadOnly() const {
+    return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0;
 }
 
 QString errorOf(const std::function<void()>& operation) {

@@ -20,6 +20,7 @@ struct HookState {
     QQueue<std::function<int(QDialog&)>> dialogs;
     QQueue<QString> openFiles;
     QQueue<QString> folders;
+    QQueue<QString> saveFiles;
     QList<UiTestHooks::ShownMessage> shown;
     std::optional<bool> systemTray;
 };
@@ -166,6 +167,10 @@ QString PickFolder(QWidget* parent) {
 
 bool SystemTrayAvailable() {
     return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset) {
+    if (hooks().enabled)
+        return takeQueued(hooks().saveFiles, "save file picker");
+    return QFileDialog::getSaveFileName(parent, QString(), preset, filter);
 }
 
 void ApplyApplicationFont() {
@@ -215,12 +220,14 @@ void queueFolder(const QString& path) {
 }
 void setSystemTrayAvailable(bool available) {
     hooks().systemTray = available;
+void queueSaveFile(const QString& path) {
+    hooks().saveFiles.enqueue(path);
 }
 const QList<ShownMessage>& shownMessages() {
     return hooks().shown;
 }
 int pendingCount() {
     return hooks().answers.size() + hooks().dialogs.size() + hooks().openFiles.size() +
-           hooks().folders.size();
+           hooks().folders.size() + hooks().saveFiles.size();
 }
 } // namespace UiTestHooks

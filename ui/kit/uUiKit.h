@@ -51,6 +51,8 @@ int ShowModal(QDialog& dialog);
 // File and folder pickers; empty when the user cancels.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset);
 QString PickFolder(QWidget* parent);
+// Asks where to write a file, offering `preset` as its name; asks before replacing one.
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset);
 
 // Whether a notification area runs that can hold the tray icon.
 bool SystemTrayAvailable();
@@ -84,6 +86,7 @@ void queueOpenFile(const QString& path);
 void queueFolder(const QString& path);
 // Decides whether a notification area exists (offscreen there is none) until reset().
 void setSystemTrayAvailable(bool available);
+void queueSaveFile(const QString& path);
 const QList<ShownMessage>& shownMessages();
 int pendingCount();
 } // namespace UiTestHooks

@@ -89,6 +89,7 @@ QListWidget#RzTabControl1::item:selected { background: palette(base); color: pal
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) {
     ui->setupUi(this);
     CreateActions();
+    CreateListCommands();
     CreateToolbar();
     RzStatusPane1 = new QLabel(this);
     RzStatusPane1->setObjectName(QStringLiteral("RzStatusPane1"));

@@ -63,6 +63,14 @@ public:
     // The tab menu's category commands, in uFrmMainCategoryCommands.cpp.
     void ActionRenameGroupExecute();
     void ActionGroupPictureExecute();
+    // The File menu's commands that keep the list safe (uFrmMainListCommands.cpp).
+    void ActionRestoreExecute();
+    void ActionExportExecute();
+    void ActionImportExecute();
+
+    // The rolling backup: a moment after the window is up, then every hour; a failure is
+    // shown once in the status bar.
+    void StartIdleBackups();
 
     // Event handlers.
     void RzTabControl1TabClick();
@@ -109,6 +117,10 @@ private:
     void AddDroppedFiles(const QStringList& files, const QString& groupName);
     void EditCurrentGroup(bool choosePicture);
     void SelectTab(const QString& groupName);
+    void CreateListCommands();
+    // After the store's content was replaced or merged: the tabs, the current category (when
+    // it still exists) and the tray menu.
+    void ReloadWholeList();
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
