@@ -53,6 +53,8 @@ QStringList recordedLines(const QString& outputPath) {
     QStringList entries = QString::fromUtf8(file.readAll()).split(QChar(0));
     entries.removeLast();
     return entries;
+}
+
 TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(folder) {
     QDir().mkpath(folder);
     m_mounted =

@@ -167,6 +167,8 @@ QString PickFolder(QWidget* parent) {
 
 bool SystemTrayAvailable() {
     return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset) {
     if (hooks().enabled)
         return takeQueued(hooks().saveFiles, "save file picker");
@@ -220,6 +222,7 @@ void queueFolder(const QString& path) {
 }
 void setSystemTrayAvailable(bool available) {
     hooks().systemTray = available;
+}
 void queueSaveFile(const QString& path) {
     hooks().saveFiles.enqueue(path);
 }
