@@ -13,7 +13,7 @@ class TestFuzzCorpus : public QObject {
 
 private:
     std::unique_ptr<TestSandbox> m_sandbox;
-    std::unique_ptr<TEnvironment> m_environment;
+    std::unique_ptr<EnvScope> m_environment;
     std::unique_ptr<fuzzchecks::FiconStore> m_ficonStore;
     std::unique_ptr<fuzzchecks::ImportStore> m_importStore;
 
@@ -21,8 +21,7 @@ private slots:
     void initTestCase() {
         m_sandbox = std::make_unique<TestSandbox>();
         qputenv("removedrive", "E:");
-        m_environment = std::make_unique<TEnvironment>();
-        Env = m_environment.get();
+        m_environment = std::make_unique<EnvScope>();
         m_ficonStore = std::make_unique<fuzzchecks::FiconStore>(m_sandbox->exeDir());
         // The import store opens beside an executable of its own.
         QDir().mkpath(m_sandbox->root() + "/import");
@@ -34,7 +33,6 @@ private slots:
     void cleanupTestCase() {
         m_importStore.reset();
         m_ficonStore.reset();
-        Env = nullptr;
         m_environment.reset();
         m_sandbox.reset();
     }

@@ -77,11 +77,6 @@ void addGroups(Tdm& store, const QStringList& names) {
 // The executable's world with an environment and a data module on it.
 class StoreWorld {
 public:
-    StoreWorld() { Env = &environment; }
-    ~StoreWorld() { Env = nullptr; }
-    StoreWorld(const StoreWorld&) = delete;
-    StoreWorld& operator=(const StoreWorld&) = delete;
-
     QString dataDir() const { return sandbox.exeDir() + "/data"; }
     QString shortCutFile() const { return dataDir() + "/t_sc.dat"; }
     QString groupFile() const { return dataDir() + "/t_scg.dat"; }
@@ -91,7 +86,7 @@ public:
     }
 
     TestSandbox sandbox;
-    TEnvironment environment;
+    EnvScope environment;
     Tdm store;
 };
 

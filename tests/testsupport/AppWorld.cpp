@@ -24,6 +24,7 @@ void AppWorld::openWindow() {
     closeWindow();
     frmMain = new TfrmMain;
     frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
 }
 
 void AppWorld::closeWindow() {
@@ -66,8 +67,9 @@ QListWidget* AppWorld::list() const {
 void AppWorld::clickTab(const QString& group) {
     const QList<QListWidgetItem*> found = tabs()->findItems(group, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
-    found.first()->setSelected(true);
-    frmMain->RzTabControl1TabClick();
+    tabs()->scrollToItem(found.first());
+    QTest::mouseClick(tabs()->viewport(), Qt::LeftButton, {},
+                      tabs()->visualItemRect(found.first()).center());
 }
 
 QStringList AppWorld::tabNames() const {
@@ -160,25 +162,4 @@ QImage solidIcon(QRgb colour) {
     QImage image(32, 32, QImage::Format_RGB32);
     image.fill(colour);
     return image;
-}
-
-QString writeRecorderScript(const QString& path, const QString& outputPath) {
-    QFile script(path);
-    if (script.open(QIODevice::WriteOnly)) {
-        script.write("#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" +
-                     outputPath.toUtf8() + "'\n");
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
-    return path;
-}
-
-QStringList recordedLines(const QString& outputPath) {
-    QFile file(outputPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }

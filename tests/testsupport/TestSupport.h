@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformLinux.h"
+#include "uEnvironment.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,25 @@ private:
     QString m_folder;
     bool m_mounted = false;
 };
+
+// Installs a fresh TEnvironment as Env for its lifetime.
+class EnvScope {
+public:
+    EnvScope() { Env = &m_environment; }
+    ~EnvScope() { Env = nullptr; }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    TEnvironment m_environment;
+};
+
+// Writes an executable shell script that records its working folder (links resolved) and
+// its arguments into `outputPath`; the record appears whole, once the script has run.
+QString writeRecorderScript(const QString& path, const QString& outputPath);
+// What the script recorded: its working folder, then one entry per argument; empty until it
+// has run.
+QStringList recordedLines(const QString& outputPath);
 
 // The message of the KeldaError that `operation` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& operation);

@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QSystemTrayIcon>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -20,6 +22,7 @@ struct HookState {
     QQueue<QString> folders;
     QQueue<QString> saveFiles;
     QList<UiTestHooks::ShownMessage> shown;
+    std::optional<bool> systemTray;
 };
 
 HookState& hooks() {
@@ -168,6 +171,10 @@ QString PickSaveFile(QWidget* parent, const QString& filter, const QString& pres
     return QFileDialog::getSaveFileName(parent, QString(), preset, filter);
 }
 
+bool SystemTrayAvailable() {
+    return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 void ApplyApplicationFont() {
     // The windows are laid out for 宋体 at 12 pixels; elsewhere a CJK font stands in for it.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
@@ -215,6 +222,9 @@ void queueFolder(const QString& path) {
 }
 void queueSaveFile(const QString& path) {
     hooks().saveFiles.enqueue(path);
+}
+void setSystemTrayAvailable(bool available) {
+    hooks().systemTray = available;
 }
 const QList<ShownMessage>& shownMessages() {
     return hooks().shown;

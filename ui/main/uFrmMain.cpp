@@ -112,7 +112,7 @@ TfrmMain::~TfrmMain() {
 
 bool TfrmMain::ShowMainFormAtStart() const {
     // Without a notification area the icon cannot bring the window back: show it anyway.
-    return m_showMainForm || !QSystemTrayIcon::isSystemTrayAvailable();
+    return m_showMainForm || !SystemTrayAvailable();
 }
 
 void TfrmMain::CreateActions() {
@@ -514,7 +514,6 @@ void TfrmMain::N2Click() {
 void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Minimised, the window lives on as the tray icon alone, as long as there is a tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-        QSystemTrayIcon::isSystemTrayAvailable())
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && SystemTrayAvailable())
         QTimer::singleShot(0, this, &QWidget::hide);
 }
