@@ -22,14 +22,10 @@ const QDateTime Noon(QDate(2026, 12, 11), QTime(12, 0));
 class BackupWorld {
 public:
     BackupWorld() {
-        Env = &environment;
         dm = &store;
         store.DataModuleCreate();
     }
-    ~BackupWorld() {
-        dm = nullptr;
-        Env = nullptr;
-    }
+    ~BackupWorld() { dm = nullptr; }
     BackupWorld(const BackupWorld&) = delete;
     BackupWorld& operator=(const BackupWorld&) = delete;
 
@@ -62,7 +58,7 @@ public:
     }
 
     TestSandbox sandbox;
-    TEnvironment environment;
+    EnvScope environment;
     Tdm store;
 };
 

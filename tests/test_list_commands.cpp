@@ -1,4 +1,5 @@
 #include "AppWorld.h"
+#include "TrayMenu.h"
 #include "uBackup.h"
 #include "uListExchange.h"
 #include "uStoreAtStart.h"
@@ -25,16 +26,6 @@ void trigger(const char* actionName) {
 
 QList<UiTestHooks::ShownMessage> messages() {
     return UiTestHooks::shownMessages();
-}
-
-// The tray menu's submenus: the categories that hold shortcuts.
-QStringList traySubmenus() {
-    QStringList names;
-    for (const QAction* item : frmMain->findChild<QMenu*>("PopupMenu1")->actions()) {
-        if (item->menu())
-            names << item->text();
-    }
-    return names;
 }
 
 QStringList rowsOf(QDialog& dialog) {
@@ -95,7 +86,7 @@ private slots:
         QCOMPARE(m_world->tabNames(), (QStringList{"工具", "办公"}));
         QCOMPARE(frmMain->CurrentGroupName(), QString("工具"));
         QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
-        QCOMPARE(traySubmenus(), (QStringList{"工具", "办公"}));
+        QCOMPARE(menuShape(trayMenu()).mid(2, 3), (QStringList{"工具 >", "办公 >", "-"}));
         QCOMPARE(statusText(), QString("已从2026-12-11 12:00:00的备份恢复。"));
         QVERIFY(messages().isEmpty());
     }

@@ -23,14 +23,10 @@ namespace {
 class ExchangeWorld {
 public:
     ExchangeWorld() {
-        Env = &environment;
         dm = &store;
         store.DataModuleCreate();
     }
-    ~ExchangeWorld() {
-        dm = nullptr;
-        Env = nullptr;
-    }
+    ~ExchangeWorld() { dm = nullptr; }
     ExchangeWorld(const ExchangeWorld&) = delete;
     ExchangeWorld& operator=(const ExchangeWorld&) = delete;
 
@@ -45,7 +41,7 @@ public:
     QString writeList(const QByteArray& json) const { return sandbox.writeFile("导入.json", json); }
 
     TestSandbox sandbox;
-    TEnvironment environment;
+    EnvScope environment;
     Tdm store;
 };
 
@@ -304,10 +300,10 @@ void TestListExchange::hostileFileIsRefusedWithNothingChanged_data() {
                         QString::fromLatin1(pngBase64Of(QImage(300, 20, QImage::Format_RGB32)))))
         << notPng;
     QTest::newRow("icon cut short")
-        << changedJson(
-               setEntry("shortcuts", 0, "icon",
-                        QString::fromLatin1(
-                            QByteArray::fromBase64(pngBase64Of(alphaIcon())).chopped(20).toBase64())))
+        << changedJson(setEntry(
+               "shortcuts", 0, "icon",
+               QString::fromLatin1(
+                   QByteArray::fromBase64(pngBase64Of(alphaIcon())).chopped(20).toBase64())))
         << notPng;
     QTest::newRow("huge name") << changedJson(setEntry("shortcuts", 0, "name", QString(5000, 'x')))
                                << "超过4096个字符";

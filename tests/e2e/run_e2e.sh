@@ -2,9 +2,9 @@
 # End-to-end check of the real program on a virtual X display with a window manager and a
 # tray host: the window and the tray icon come up, the store is created beside the program
 # and backed up once the program is idle, a second start leaves at once, minimising leaves
-# the tray icon alone and a click on it brings the window back, the tray menu opens on a right click and its "退出" ends the
-# program, with "min" = 1 the program starts with the icon alone until the icon is clicked,
-# and closing the window ends the program.
+# the tray icon alone and a click on it brings the window back, the tray menu opens on a
+# right click and its "退出" ends the program, with "min" = 1 the program starts with the
+# icon alone until the icon is clicked, and closing the window ends the program.
 # Usage: run_e2e.sh <kelda binary> [screenshot path]. Exit code 77: tools missing (skip);
 # with CI=true a missing tool fails the check instead (`make deps-test` installs them all).
 set -u

@@ -31,6 +31,21 @@ QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& co
     return path;
 }
 
+TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(folder) {
+    QDir().mkpath(folder);
+    m_mounted =
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "none", folder}) == 0;
+}
+
+TmpfsDrive::~TmpfsDrive() {
+    if (m_mounted)
+        QProcess::execute("umount", {m_folder});
+}
+
+bool TmpfsDrive::makeReadOnly() const {
+    return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0;
+}
+
 // Entries end in NUL, so an argument may hold any other character, line breaks included.
 QString writeRecorderScript(const QString& path, const QString& outputPath) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -53,21 +68,6 @@ QStringList recordedLines(const QString& outputPath) {
     QStringList entries = QString::fromUtf8(file.readAll()).split(QChar(0));
     entries.removeLast();
     return entries;
-}
-
-TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(folder) {
-    QDir().mkpath(folder);
-    m_mounted =
-        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "none", folder}) == 0;
-}
-
-TmpfsDrive::~TmpfsDrive() {
-    if (m_mounted)
-        QProcess::execute("umount", {m_folder});
-}
-
-bool TmpfsDrive::makeReadOnly() const {
-    return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0;
 }
 
 QString errorOf(const std::function<void()>& operation) {

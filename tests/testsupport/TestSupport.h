@@ -48,6 +48,24 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A small tmpfs mounted on `folder` for one test, so that a folder lies on a drive of its own
+// (the executable's drive, a drive that fills up). Mounting needs root; a test whose mount
+// was refused skips.
+class TmpfsDrive {
+public:
+    explicit TmpfsDrive(const QString& folder, const QString& size = QStringLiteral("16m"));
+    ~TmpfsDrive();
+    TmpfsDrive(const TmpfsDrive&) = delete;
+    TmpfsDrive& operator=(const TmpfsDrive&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() const;
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 // Installs a fresh TEnvironment as Env for its lifetime.
 class EnvScope {
 public:
@@ -66,24 +84,6 @@ QString writeRecorderScript(const QString& path, const QString& outputPath);
 // What the script recorded: its working folder, then one entry per argument; empty until it
 // has run.
 QStringList recordedLines(const QString& outputPath);
-
-// A small tmpfs mounted on `folder` for one test, so that a folder lies on a drive of its own
-// (the executable's drive, a drive that fills up). Mounting needs root; a test whose mount
-// was refused skips.
-class TmpfsDrive {
-public:
-    explicit TmpfsDrive(const QString& folder, const QString& size = QStringLiteral("16m"));
-    ~TmpfsDrive();
-    TmpfsDrive(const TmpfsDrive&) = delete;
-    TmpfsDrive& operator=(const TmpfsDrive&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() const;
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
 
 // The message of the KeldaError that `operation` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& operation);

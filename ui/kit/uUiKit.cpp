@@ -165,14 +165,14 @@ QString PickFolder(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent);
 }
 
-bool SystemTrayAvailable() {
-    return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
-}
-
 QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset) {
     if (hooks().enabled)
         return takeQueued(hooks().saveFiles, "save file picker");
     return QFileDialog::getSaveFileName(parent, QString(), preset, filter);
+}
+
+bool SystemTrayAvailable() {
+    return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void ApplyApplicationFont() {
@@ -220,11 +220,11 @@ void queueOpenFile(const QString& path) {
 void queueFolder(const QString& path) {
     hooks().folders.enqueue(path);
 }
-void setSystemTrayAvailable(bool available) {
-    hooks().systemTray = available;
-}
 void queueSaveFile(const QString& path) {
     hooks().saveFiles.enqueue(path);
+}
+void setSystemTrayAvailable(bool available) {
+    hooks().systemTray = available;
 }
 const QList<ShownMessage>& shownMessages() {
     return hooks().shown;

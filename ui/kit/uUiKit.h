@@ -84,9 +84,9 @@ void queueAnswer(int modalResult);
 void queueDialog(const std::function<int(QDialog&)>& fill);
 void queueOpenFile(const QString& path);
 void queueFolder(const QString& path);
+void queueSaveFile(const QString& path);
 // Decides whether a notification area exists (offscreen there is none) until reset().
 void setSystemTrayAvailable(bool available);
-void queueSaveFile(const QString& path);
 const QList<ShownMessage>& shownMessages();
 int pendingCount();
 } // namespace UiTestHooks
