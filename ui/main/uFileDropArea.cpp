@@ -10,11 +10,12 @@
 #include <QUrl>
 
 TFileDropArea::TFileDropArea(QListWidget* view, bool marksRows, DropHandler dropped)
-    : QObject(view), m_view(view), m_marksRows(marksRows), m_dropped(std::move(dropped)) {
-    m_view->viewport()->setAcceptDrops(true);
-    m_view->viewport()->installEventFilter(this);
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_marksRows(marksRows),
+      m_dropped(std::move(dropped)) {
+    m_viewport->setAcceptDrops(true);
+    m_viewport->installEventFilter(this);
     if (m_marksRows) {
-        m_mark = new QFrame(m_view->viewport());
+        m_mark = new QFrame(m_viewport);
         m_mark->setObjectName(QStringLiteral("DropMark"));
         m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_mark->setStyleSheet(QStringLiteral("QFrame#DropMark { border: 2px solid "
@@ -34,9 +35,10 @@ QStringList TFileDropArea::LocalFiles(const QMimeData* data) {
 }
 
 bool TFileDropArea::eventFilter(QObject* watched, QEvent* event) {
+    // Only the pointer is compared: the view may be half destroyed when its last events pass.
     const QEvent::Type type = event->type();
-    if (watched != m_view->viewport() || (type != QEvent::DragEnter && type != QEvent::DragMove &&
-                                          type != QEvent::Drop && type != QEvent::DragLeave))
+    if (watched != m_viewport || (type != QEvent::DragEnter && type != QEvent::DragMove &&
+                                  type != QEvent::Drop && type != QEvent::DragLeave))
         return QObject::eventFilter(watched, event);
     if (type == QEvent::DragLeave) {
         Mark(nullptr);

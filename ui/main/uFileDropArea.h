@@ -8,6 +8,7 @@ class QFrame;
 class QListWidget;
 class QListWidgetItem;
 class QMimeData;
+class QWidget;
 
 // Takes files dragged from the desktop onto a list widget: a drag that carries local files
 // is accepted (other drags, such as the list's own moves, pass on to the list), the row under
@@ -30,6 +31,7 @@ private:
     void Mark(const QListWidgetItem* row);
 
     QListWidget* m_view;
+    QWidget* m_viewport;
     bool m_marksRows;
     DropHandler m_dropped;
     QFrame* m_mark = nullptr;
