@@ -100,9 +100,12 @@ fuzz: deps-fuzz
 	done
 
 # The Win32 half of the platform layer, cross-compiled with mingw-w64 and checked against the
-# real Win32 calls under wine, in a throwaway wine prefix inside $(BUILD_DIR)/wincheck.
-wincheck: deps-wincheck
-	tests/win32/wincheck.sh $(BUILD_DIR)/wincheck
+# real Win32 calls under wine, in a throwaway wine prefix inside $(BUILD_DIR)/wincheck. The
+# application icon for the resources is made by the host build first.
+wincheck: deps-wincheck deps-build
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_TESTS=ON -DKELDA_WERROR=ON
+	cmake --build $(BUILD_DIR) --target kelda_app_icon
+	tests/win32/wincheck.sh $(BUILD_DIR)/wincheck $(BUILD_DIR)/core/generated/kelda.ico
 
 format:
 	find app core ui tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

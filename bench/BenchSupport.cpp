@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-BenchSizes sizes{2000, 40, 50, 50, 99, 20, 15, 7, 3};
+BenchSizes sizes{2000, 40, 50, 10000, 20000, 50, 99, 20, 15, 7, 3, 5};
 
 std::vector<FigureResult>& figures() {
     static std::vector<FigureResult> all;
@@ -139,7 +139,7 @@ const BenchSizes& benchSizes() {
 }
 
 void useTinySizes() {
-    sizes = BenchSizes{20, 3, 4, 2, 2, 3, 1, 1, 1};
+    sizes = BenchSizes{20, 3, 4, 30, 60, 2, 2, 3, 1, 1, 1, 1};
 }
 
 void recordFigure(const FigureResult& figure) {
@@ -177,6 +177,11 @@ QImage programIcon(int number) {
 
 void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
                     int count) {
+    storeShortCuts(shortCutTable, QStringList{group}, folder, count);
+}
+
+void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
+                    int count) {
     TableWriter writer(shortCutTable);
     QSqlQuery insert = writer.prepare("INSERT INTO t_sc (ShortCutGroupName, SCTEXT, FileName,"
                                       " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
@@ -186,7 +191,7 @@ void storeShortCuts(const QString& shortCutTable, const QString& group, const QS
         const QString path =
             folder + '/' + name + (program ? QStringLiteral(".exe") : OtherExtensions[i / 2 % 4]);
         writeFile(path, "MZ");
-        insert.addBindValue(group);
+        insert.addBindValue(groups.at(i % groups.size()));
         insert.addBindValue(name);
         insert.addBindValue(path);
         insert.addBindValue(program ? QStringLiteral("-portable") : QString());

@@ -15,12 +15,15 @@ struct BenchSizes {
     int fillShortCuts;
     int trayCategories;
     int trayShortCutsPerCategory;
+    int largeTrayCategories;
+    int largeTrayShortCuts; // spread over the large tray's categories
     int treeTopFolders;
     int treeSubFoldersPerTop;
     int treeFilesPerFolder;
     int iterations;
     int searchIterations;
     int deleteIterations; // each deletes two fresh trees: the slowest figure by far
+    int largeTrayIterations;
 };
 const BenchSizes& benchSizes();
 void useTinySizes();
@@ -54,6 +57,9 @@ QImage programIcon(int number);
 // on disk beside the row. Half the programs are ".exe" with an icon; the rest are ".bat",
 // ".com", ".txt" and ".cmd" files.
 void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
+                    int count);
+// The same, the rows spread over `groups` in turn.
+void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
                     int count);
 // Categories in t_scg, numbered 1, 2, 3, ... in the given order.
 void storeGroups(const QString& groupTable, const QStringList& names);

@@ -94,19 +94,8 @@ void BM_CategoryFill(benchmark::State& state) {
 
 // --- tray menu: RebuildTrayMenu over every category
 
-void BM_TrayMenu(benchmark::State& state) {
-    AppWorld world;
-    const BenchSizes& sizes = benchSizes();
-    QStringList names;
-    for (int i = 0; i < sizes.trayCategories; ++i) {
-        const QString name = QStringLiteral("Category %1").arg(i);
-        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
-        QDir().mkpath(folder);
-        storeShortCuts(dm->ShortCutTable, name, folder, sizes.trayShortCutsPerCategory);
-        names.append(name);
-    }
-    storeGroups(dm->GroupTable, names);
-    world.openWindow();
+// Times the rebuild of the open window's tray menu beside the bare read of every row.
+void measureTrayMenu(benchmark::State& state, int categories, const std::string& figure) {
     BareShortCutReader bare(dm->ShortCutTable);
     QMenu* menu = frmMain->findChild<QMenu*>("PopupMenu1");
 
@@ -123,8 +112,40 @@ void BM_TrayMenu(benchmark::State& state) {
             },
             [&] { return secondsOf([&] { benchmark::DoNotOptimize(bare.readAll()); }); });
     }
-    check(menu->actions().size() == sizes.trayCategories + 5, "the tray menu lacks categories");
-    report(state, samples, "tray menu", 2.0);
+    check(menu->actions().size() == categories + 5, "the tray menu lacks categories");
+    report(state, samples, figure, 2.0);
+}
+
+void BM_TrayMenu(benchmark::State& state) {
+    AppWorld world;
+    const BenchSizes& sizes = benchSizes();
+    QStringList names;
+    for (int i = 0; i < sizes.trayCategories; ++i) {
+        const QString name = QStringLiteral("Category %1").arg(i);
+        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
+        QDir().mkpath(folder);
+        storeShortCuts(dm->ShortCutTable, name, folder, sizes.trayShortCutsPerCategory);
+        names.append(name);
+    }
+    storeGroups(dm->GroupTable, names);
+    world.openWindow();
+    measureTrayMenu(state, sizes.trayCategories, "tray menu");
+}
+
+// Many categories with few shortcuts each: the fill must cost as much as the rows, not rows
+// times categories.
+void BM_TrayMenuLarge(benchmark::State& state) {
+    AppWorld world;
+    const BenchSizes& sizes = benchSizes();
+    QStringList names;
+    for (int i = 0; i < sizes.largeTrayCategories; ++i)
+        names.append(QStringLiteral("Category %1").arg(i));
+    const QString folder = world.sandbox.root() + "/programs";
+    QDir().mkpath(folder);
+    storeShortCuts(dm->ShortCutTable, names, folder, sizes.largeTrayShortCuts);
+    storeGroups(dm->GroupTable, names);
+    world.openWindow();
+    measureTrayMenu(state, sizes.largeTrayCategories, "tray menu, many");
 }
 
 // --- batch search and folder delete over a generated tree
@@ -367,6 +388,7 @@ void registerFigures() {
     };
     add("category_fill", BM_CategoryFill, sizes.iterations);
     add("tray_menu", BM_TrayMenu, sizes.iterations);
+    add("tray_menu_many_categories", BM_TrayMenuLarge, sizes.largeTrayIterations);
     add("batch_search", BM_BatchSearch, sizes.searchIterations);
     add("folder_delete", BM_FolderDelete, sizes.deleteIterations);
     add("start_up", BM_StartUp, sizes.iterations);

@@ -162,6 +162,10 @@ QString ExtractFolderPart(const QString& path) {
     return path.left(lastDelimiter(path) + 1);
 }
 
+QString NativePath(const QString& path) {
+    return QString::fromStdString(platform().nativeSeparators(path.toStdString()));
+}
+
 QString LowerCaseExtension(const QString& path) {
     const QString name = fileNamePart(path);
     const int dot = name.lastIndexOf('.');
@@ -176,6 +180,15 @@ QString AsciiLower(const QString& text) {
     return lower;
 }
 
+QString ShownName(const QString& name) {
+    if (name.size() <= MaxShownNameLength)
+        return name;
+    int cut = MaxShownNameLength;
+    if (name.at(cut - 1).isHighSurrogate())
+        --cut;
+    return name.left(cut) + QChar(0x2026);
+}
+
 void LaunchProgram(const QString& fileName, const QString& parameters) {
     const QString program = Env->ExpandPath(fileName);
     const QString arguments = Env->ExpandPath(parameters);
@@ -188,6 +201,23 @@ bool DeleteTree(const QString& folder) {
         return false;
     TBusyCursor busy;
     return platform().deleteFolderTree(folder.toStdString());
+}
+
+QString FolderKeptReason(const QString& folder) {
+    switch (platform().folderProtection(folder.toStdString())) {
+    case FolderProtection::None:
+        break;
+    case FolderProtection::DriveRoot:
+        return QCoreApplication::translate("uCommon", "它是驱动器的根目录或挂载点");
+    case FolderProtection::SystemFolder:
+        return QCoreApplication::translate("uCommon", "它是系统目录，或包含系统目录");
+    case FolderProtection::UserFolder:
+        return QCoreApplication::translate(
+            "uCommon", "它是用户的主目录或标准目录（桌面、文档、下载等），或包含这些目录");
+    case FolderProtection::ProgramFolder:
+        return QCoreApplication::translate("uCommon", "它包含KELDA自身的程序或数据目录");
+    }
+    return {};
 }
 
 QString QuoteString(const QString& text) {
@@ -217,7 +247,7 @@ void SearchFolderTree(const QString& path, const QString& mask, int depth, QStri
     while (!pending.empty() && !(progress && progress->Cancelled())) {
         const PendingFolder next = std::move(pending.back());
         pending.pop_back();
-        const QString folder = withClosingSeparator(next.path);
+        const QString folder = withClosingSeparator(NativePath(next.path));
         if (progress)
             progress->EnterFolder(folder);
         const QStringList subfolders = scanFolder(folder, matcher, list);

@@ -11,15 +11,28 @@ class TSearchProgress;
 QString ExtractFileNameNoExt(const QString& path);
 // The folder part of a path: up to and including its last "\", "/" or ":"; empty without one.
 QString ExtractFolderPart(const QString& path);
+// The path spelled with the system's own separators, as the system's own dialogs would show it
+// (QDir::toNativeSeparators, asked of the platform): one program is stored one way only.
+QString NativePath(const QString& path);
 // The extension of the last path component, with its dot, lower-cased in A-Z only.
 QString LowerCaseExtension(const QString& path);
 // Lower-cases the letters A to Z only.
 QString AsciiLower(const QString& text);
 
+// The most characters of a stored name (category, display name) that the windows draw: a name
+// of megabytes, kept whole in the store, must not hold up the start while it is measured.
+constexpr int MaxShownNameLength = 255;
+// The name as drawn: after MaxShownNameLength characters it is cut, never inside a surrogate
+// pair, and "…" follows.
+QString ShownName(const QString& name);
+
 // Starts a shortcut's program (both texts may begin with %removedrive%) in its own folder.
 void LaunchProgram(const QString& fileName, const QString& parameters);
 // Deletes a folder with everything in it; true when the folder itself was removed.
 bool DeleteTree(const QString& folder);
+// Why the physical delete must keep a program's folder whole (a drive root, a system or user
+// folder, KELDA's own folder), said for the user; empty when the folder may be deleted.
+QString FolderKeptReason(const QString& folder);
 
 // The text wrapped in double quotes.
 QString QuoteString(const QString& text);

@@ -5,8 +5,10 @@
 #include "uBackup.h"
 #include "uCommon.h"
 #include "uPictures.h"
+#include "uStoredPicture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,25 +38,29 @@ namespace {
 constexpr int CategoryPictureCount = 45;
 constexpr int PictureSize = 32;
 const char* const UpdateFailed = "Update failed";
-const char* const NotOpenPrefix = "The shortcut store is not open: ";
+const char* const NotPrepared =
+    "The shortcut store is not open: the data folder has not been prepared";
 
-// One attached database file and the table it holds.
+// One attached database file, the table it holds and the columns the program uses.
 struct TableFile {
     const char* schema;
     const char* fileName;
     const char* table;
     const char* createStatement;
+    const char* columns;
 };
 
 // Binary collation: names and paths compare exactly, letter case included.
 const TableFile ShortCutFile{
     "sc", "t_sc.dat", "t_sc",
     "CREATE TABLE sc.t_sc (ShortCutGroupName TEXT, SCTEXT TEXT,"
-    " FileName TEXT NOT NULL COLLATE BINARY PRIMARY KEY, Parameters TEXT, FICON BLOB)"};
+    " FileName TEXT NOT NULL COLLATE BINARY PRIMARY KEY, Parameters TEXT, FICON BLOB)",
+    "ShortCutGroupName,SCTEXT,FileName,Parameters,FICON"};
 const TableFile GroupFile{
     "scg", "t_scg.dat", "t_scg",
     "CREATE TABLE scg.t_scg (groupindex INTEGER,"
-    " groupname TEXT NOT NULL COLLATE BINARY PRIMARY KEY, imageindex INTEGER)"};
+    " groupname TEXT NOT NULL COLLATE BINARY PRIMARY KEY, imageindex INTEGER)",
+    "groupindex,groupname,imageindex"};
 
 QString engineText(const QSqlError& error) {
     const QString text = error.databaseText();
@@ -81,11 +87,21 @@ void execute(const QSqlDatabase& db, const QString& statement) {
         throw KeldaError(engineText(query.lastError()));
 }
 
+// The next row; false at the end. A read that fails part way (a damaged page) is an error,
+// not the end of the rows.
+bool nextRow(QSqlQuery& query) {
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        throw KeldaError(engineText(query.lastError()));
+    return false;
+}
+
 bool hasRow(const QSqlDatabase& db, const QString& statement, const QVariant& value) {
     QSqlQuery query = prepared(db, statement);
     query.addBindValue(value);
     execute(query);
-    return query.next();
+    return nextRow(query);
 }
 
 // Rolls back unless committed, so a failed operation leaves the tables as they were.
@@ -140,14 +156,6 @@ QByteArray bmpFileImage(const QImage& image) {
     return bytes;
 }
 
-// A blob that is not a BMP file image gives an empty picture.
-QImage pictureFromBmp(const QByteArray& bytes) {
-    QImage image;
-    if (!bytes.isEmpty())
-        image.loadFromData(bytes, "BMP");
-    return image;
-}
-
 void insertShortCut(const QSqlDatabase& db, const TQShortCut& shortCut) {
     QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
                                    " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
@@ -163,7 +171,7 @@ void insertShortCut(const QSqlDatabase& db, const TQShortCut& shortCut) {
 int highestGroupNumber(const QSqlDatabase& db) {
     QSqlQuery highest = prepared(db, "SELECT max(groupindex) FROM scg.t_scg");
     execute(highest);
-    return highest.next() ? highest.value(0).toInt() : 0;
+    return nextRow(highest) ? highest.value(0).toInt() : 0;
 }
 
 void insertGroup(const QSqlDatabase& db, int number, const TQShortCutGroup& group) {
@@ -173,19 +181,6 @@ void insertGroup(const QSqlDatabase& db, int number, const TQShortCutGroup& grou
     insert.addBindValue(group.GroupName);
     insert.addBindValue(group.ImageIndex);
     executeSingleRow(insert);
-}
-
-// Appends the rows of a query of the five shortcut columns.
-void readShortCuts(QSqlQuery& query, TQShortCutList& list) {
-    while (query.next()) {
-        TQShortCut shortCut;
-        shortCut.GroupName = query.value(0).toString();
-        shortCut.DisplayName = query.value(1).toString();
-        shortCut.FileName = query.value(2).toString();
-        shortCut.Parameters = query.value(3).toString();
-        shortCut.IconBitmap = pictureFromBmp(query.value(4).toByteArray());
-        list.append(shortCut);
-    }
 }
 
 QImage compiledPicture(const QString& name) {
@@ -263,8 +258,24 @@ QString headerFault(const QString& path) {
     return {};
 }
 
+// The columns the program uses that the table lacks (names compare without case, as in SQL).
+QStringList missingColumns(const QSqlDatabase& db, const TableFile& file) {
+    QSqlQuery query = prepared(
+        db, QStringLiteral("SELECT name FROM pragma_table_info(?, '%1')").arg(file.schema));
+    query.addBindValue(QString::fromLatin1(file.table));
+    execute(query);
+    QStringList present;
+    while (nextRow(query))
+        present.append(query.value(0).toString().toLower());
+    QStringList missing;
+    for (const QString& column : QString::fromLatin1(file.columns).split(','))
+        if (!present.contains(column.toLower()))
+            missing.append(column);
+    return missing;
+}
+
 // Reading the schema first lets the engine roll back what a killed run left half written;
-// then the file must be whole and hold our table.
+// then the file must be whole and hold our table with every column the program uses.
 void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& file) {
     const QString tableQuery =
         QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=?")
@@ -275,14 +286,22 @@ void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& fi
         throw KeldaError(fault);
     if (!hasTable)
         throw KeldaError(QStringLiteral("no table ") + file.table);
+    const QStringList missing = missingColumns(db, file);
+    if (!missing.isEmpty())
+        throw KeldaError(QStringLiteral("no column ") + missing.join(", "));
 }
 
-// A present file is only read here, never repaired or recreated.
+void detach(const QSqlDatabase& db, const TableFile& file) {
+    QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE %1").arg(file.schema));
+}
+
+// A present file is only read here, never repaired or recreated; a refused one is let go.
 void attachExistingTable(const QSqlDatabase& db, const QString& path, const TableFile& file) {
     try {
         attach(db, path, file);
         checkTable(db, path, file);
     } catch (const KeldaError& error) {
+        detach(db, file);
         throw KeldaError("The table file " + path +
                          " is damaged or is not a KELDA table: " + QString::fromUtf8(error.what()));
     }
@@ -292,10 +311,6 @@ void attachExistingTable(const QSqlDatabase& db, const QString& path, const Tabl
 void removeWithJournal(const QString& path) {
     QFile::remove(path + "-journal");
     QFile::remove(path);
-}
-
-void detach(const QSqlDatabase& db, const TableFile& file) {
-    QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE %1").arg(file.schema));
 }
 
 // The table is built under a temporary name and renamed into place once committed, so a
@@ -321,16 +336,35 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
     }
 }
 
-void openTableFile(const QSqlDatabase& db, const QString& path, const TableFile& file) {
-    if (QFileInfo::exists(path))
-        attachExistingTable(db, path, file);
-    else
-        createTableFile(db, path, file);
+// Opens one table file on its own: the error that refuses it, empty when it is open.
+QString openTableFile(const QSqlDatabase& db, const QString& path, const TableFile& file) {
+    try {
+        if (QFileInfo::exists(path))
+            attachExistingTable(db, path, file);
+        else
+            createTableFile(db, path, file);
+    } catch (const KeldaError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
 }
+
+TQShortCut shortCutOfRow(const QSqlQuery& query) {
+    TQShortCut shortCut;
+    shortCut.GroupName = query.value(0).toString();
+    shortCut.DisplayName = query.value(1).toString();
+    shortCut.FileName = query.value(2).toString();
+    shortCut.Parameters = query.value(3).toString();
+    shortCut.IconBitmap = PictureFromBmp(query.value(4).toByteArray());
+    return shortCut;
+}
+
+const char* const ShortCutColumns =
+    "SELECT ShortCutGroupName, SCTEXT, FileName, Parameters, FICON FROM sc.t_sc";
 
 } // namespace
 
-Tdm::Tdm() : m_unavailableReason("the data folder has not been prepared") {
+Tdm::Tdm() : m_shortCutFault(NotPrepared), m_groupFault(NotPrepared) {
     LoadPictures();
 }
 
@@ -357,30 +391,36 @@ void Tdm::DataModuleCreate() {
     const QString separator = folder.endsWith('\\') ? QStringLiteral("\\") : QStringLiteral("/");
     DataPath = folder + "data";
     if (!QFileInfo(DataPath).isDir() && !QDir().mkdir(DataPath)) {
-        m_unavailableReason = "Cannot create " + DataPath;
-        throw KeldaError(m_unavailableReason);
+        m_shortCutFault = m_groupFault = "Cannot create " + DataPath;
+        throw KeldaError(m_shortCutFault);
     }
     ShortCutTable = QuoteString(DataPath + separator + ShortCutFile.fileName);
     GroupTable = QuoteString(DataPath + separator + GroupFile.fileName);
     OpenStore(separator);
 }
 
+// Each table file is opened and refused on its own: a damaged shortcut table leaves the
+// categories usable, and only what needs the refused file fails, with its error.
 void Tdm::OpenStore(const QString& separator) {
     m_connectionName = nextConnectionName();
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
     db.setDatabaseName(":memory:");
+    if (!db.open()) {
+        m_shortCutFault = m_groupFault = engineText(db.lastError());
+        throw KeldaError(m_shortCutFault);
+    }
     try {
-        if (!db.open())
-            throw KeldaError(engineText(db.lastError()));
         TBackups(DataPath).FinishInterruptedRestore();
-        openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
-        openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
     } catch (const KeldaError& error) {
-        m_unavailableReason = QString::fromUtf8(error.what());
-        db.close();
+        m_shortCutFault = m_groupFault = QString::fromUtf8(error.what());
         throw;
     }
-    m_unavailableReason.clear();
+    m_shortCutFault = openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
+    m_groupFault = openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
+    QStringList faults{m_shortCutFault, m_groupFault};
+    faults.removeAll(QString());
+    if (!faults.isEmpty())
+        throw KeldaError(faults.join('\n'));
 }
 
 void Tdm::DataModuleDestroy() {
@@ -392,11 +432,12 @@ void Tdm::DataModuleDestroy() {
 }
 
 bool Tdm::IsOpen() const {
-    return m_unavailableReason.isEmpty();
+    return !m_connectionName.isEmpty() && m_shortCutFault.isEmpty() && m_groupFault.isEmpty();
 }
 
 void Tdm::CloseStore() {
-    m_unavailableReason = "the store is closed";
+    m_shortCutFault = m_groupFault =
+        QCoreApplication::translate("Tdm", "快速启动数据已关闭，请稍后再试");
     if (m_connectionName.isEmpty())
         return;
     QSqlDatabase::database(m_connectionName, false).close();
@@ -409,24 +450,25 @@ void Tdm::ReopenStore() {
     DataModuleCreate();
 }
 
-QSqlDatabase Tdm::Database() const {
-    if (!m_unavailableReason.isEmpty())
-        throw KeldaError(NotOpenPrefix + m_unavailableReason);
+QSqlDatabase Tdm::Database(Table table) const {
+    const QString& fault = table == Table::ShortCuts ? m_shortCutFault : m_groupFault;
+    if (!fault.isEmpty())
+        throw KeldaError(fault);
     return QSqlDatabase::database(m_connectionName, false);
 }
 
 bool Tdm::ShortCutExists(const QString& fileName) const {
-    return hasRow(Database(), "SELECT 1 FROM sc.t_sc WHERE FileName=?", fileName);
+    return hasRow(Database(Table::ShortCuts), "SELECT 1 FROM sc.t_sc WHERE FileName=?", fileName);
 }
 
 void Tdm::AddShortCut(TQShortCut& shortCut) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::ShortCuts);
     shortCut.CaptureIcon();
     insertShortCut(db, shortCut);
 }
 
 void Tdm::AddShortCuts(TQShortCutList& shortCuts) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::ShortCuts);
     // The programs are read before the tables are locked.
     for (TQShortCut& shortCut : shortCuts)
         shortCut.CaptureIcon();
@@ -437,11 +479,12 @@ void Tdm::AddShortCuts(TQShortCutList& shortCuts) {
 }
 
 void Tdm::DeleteShortCut(const TQShortCut& shortCut) {
-    executeSingleRow(Database(), "DELETE FROM sc.t_sc WHERE FileName=?", {shortCut.FileName});
+    executeSingleRow(Database(Table::ShortCuts), "DELETE FROM sc.t_sc WHERE FileName=?",
+                     {shortCut.FileName});
 }
 
 void Tdm::UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut) {
-    executeSingleRow(Database(),
+    executeSingleRow(Database(Table::ShortCuts),
                      "UPDATE sc.t_sc SET ShortCutGroupName=?, SCTEXT=?, Parameters=?"
                      " WHERE FileName=?",
                      {shortCut.GroupName, shortCut.DisplayName, shortCut.Parameters, oldFileName});
@@ -449,19 +492,20 @@ void Tdm::UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut)
 
 void Tdm::LoadShortCuts(const QString& groupName, TQShortCutList& list) const {
     list.clear();
-    QSqlQuery query = prepared(Database(), "SELECT ShortCutGroupName, SCTEXT, FileName,"
-                                           " Parameters, FICON FROM sc.t_sc"
-                                           " WHERE ShortCutGroupName=? ORDER BY FileName");
+    QSqlQuery query =
+        prepared(Database(Table::ShortCuts), QString::fromLatin1(ShortCutColumns) +
+                                                 " WHERE ShortCutGroupName=? ORDER BY FileName");
     query.addBindValue(groupName);
     execute(query);
-    readShortCuts(query, list);
+    while (nextRow(query))
+        list.append(shortCutOfRow(query));
 }
 
 void Tdm::LoadGroups(TQShortCutGroupList& list) const {
-    QSqlQuery query =
-        prepared(Database(), "SELECT groupname, imageindex FROM scg.t_scg ORDER BY groupindex");
+    QSqlQuery query = prepared(Database(Table::Groups),
+                               "SELECT groupname, imageindex FROM scg.t_scg ORDER BY groupindex");
     execute(query);
-    while (query.next()) {
+    while (nextRow(query)) {
         TQShortCutGroup group;
         group.GroupName = query.value(0).toString();
         group.ImageIndex = query.value(1).toInt();
@@ -470,18 +514,19 @@ void Tdm::LoadGroups(TQShortCutGroupList& list) const {
 }
 
 bool Tdm::GroupExists(const QString& groupName) const {
-    return hasRow(Database(), "SELECT 1 FROM scg.t_scg WHERE groupname=?", groupName);
+    return hasRow(Database(Table::Groups), "SELECT 1 FROM scg.t_scg WHERE groupname=?", groupName);
 }
 
 void Tdm::AddGroup(const TQShortCutGroup& group) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::Groups);
     Transaction transaction(db);
     insertGroup(db, highestGroupNumber(db) + 1, group);
     transaction.commit();
 }
 
 void Tdm::UpdateGroup(const QString& oldName, const TQShortCutGroup& group) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::ShortCuts);
+    Database(Table::Groups);
     Transaction transaction(db);
     QSqlQuery row =
         prepared(db, "UPDATE scg.t_scg SET groupname=?, imageindex=? WHERE groupname=?");
@@ -498,16 +543,17 @@ void Tdm::UpdateGroup(const QString& oldName, const TQShortCutGroup& group) {
 }
 
 void Tdm::SetGroupIndex(const QString& groupName, int index) {
-    executeSingleRow(Database(), "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?",
+    executeSingleRow(Database(Table::Groups), "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?",
                      {index, groupName});
 }
 
 void Tdm::DeleteGroup(const QString& groupName) {
-    executeSingleRow(Database(), "DELETE FROM scg.t_scg WHERE groupname=?", {groupName});
+    executeSingleRow(Database(Table::Groups), "DELETE FROM scg.t_scg WHERE groupname=?",
+                     {groupName});
 }
 
 void Tdm::SetGroupOrder(const QStringList& names) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::Groups);
     Transaction transaction(db);
     QSqlQuery query = prepared(db, "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?");
     for (int i = 0; i < names.size(); ++i) {
@@ -520,15 +566,17 @@ void Tdm::SetGroupOrder(const QStringList& names) {
 
 void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
     list.clear();
-    QSqlQuery query = prepared(Database(), "SELECT ShortCutGroupName, SCTEXT, FileName,"
-                                           " Parameters, FICON FROM sc.t_sc"
-                                           " ORDER BY ShortCutGroupName, FileName");
+    QSqlQuery query =
+        prepared(Database(Table::ShortCuts),
+                 QString::fromLatin1(ShortCutColumns) + " ORDER BY ShortCutGroupName, FileName");
     execute(query);
-    readShortCuts(query, list);
+    while (nextRow(query))
+        list.append(shortCutOfRow(query));
 }
 
 void Tdm::AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::ShortCuts);
+    Database(Table::Groups);
     Transaction transaction(db);
     int number = highestGroupNumber(db);
     for (const TQShortCutGroup& group : groups)

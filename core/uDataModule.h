@@ -50,7 +50,9 @@ public:
     void DeleteGroup(const QString& groupName);
     // Saves the order of all categories at once: names[i] gets the number i + 1.
     void SetGroupOrder(const QStringList& names);
-    // Every stored shortcut, those of deleted categories too, by category and file name.
+    // Every stored shortcut, those of deleted categories too, by category and file name, in one
+    // pass: filling all categories costs as much as the rows, whatever their number. On a
+    // failure part way, what was read stays in the list.
     void LoadAllShortCuts(TQShortCutList& list) const;
     // Adds categories after the existing ones and shortcuts with the icons they carry, all
     // in one transaction: on failure nothing is added.
@@ -75,18 +77,23 @@ public:
 
     // Prepares the data folder, the fields and the tables. Throws KeldaError
     // "Cannot create <DataPath>" when the folder cannot be made; every store operation
-    // then fails with an error of its own.
+    // then fails with an error of its own. A table file that cannot be used is refused on
+    // its own (the error names it): the operations on the other table go on working.
     void DataModuleCreate();
+
+    enum class Table { ShortCuts, Groups };
 
 private:
     void DataModuleDestroy();
     void LoadPictures();
     void OpenStore(const QString& separator);
-    // The open connection; throws KeldaError when the store could not be opened.
-    QSqlDatabase Database() const;
+    // The open connection for an operation on `table`; throws KeldaError with the error
+    // that refused the table's file.
+    QSqlDatabase Database(Table table) const;
 
     QString m_connectionName;
-    QString m_unavailableReason;
+    QString m_shortCutFault; // why t_sc.dat cannot be used; empty when it is open
+    QString m_groupFault;    // the same for t_scg.dat
 };
 
 // Indexes of ImageList2.

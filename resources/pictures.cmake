@@ -79,3 +79,21 @@ add_custom_command(
     DEPENDS kelda_pack_pictures ${KELDA_PICTURE_FILES}
     COMMENT "Packing the pictures"
     VERBATIM)
+
+# The application icon for the Windows resource script (kelda.rc): every size of the packed
+# application picture in one .ico file, made on demand (the Windows program depends on it).
+set(_kelda_app_pictures "")
+foreach(_kelda_size IN LISTS _kelda_app_sizes)
+    list(APPEND _kelda_app_pictures "${KELDA_PICTURE_BASE}/app/${_kelda_size}.png")
+endforeach()
+add_executable(kelda_make_app_icon EXCLUDE_FROM_ALL "${KELDA_PICTURE_LISTS}/makeappicon.cpp")
+target_link_libraries(kelda_make_app_icon PRIVATE Qt6::Gui)
+set(KELDA_APP_ICON "${CMAKE_CURRENT_BINARY_DIR}/generated/kelda.ico")
+add_custom_command(
+    OUTPUT "${KELDA_APP_ICON}"
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:kelda_make_app_icon> "${KELDA_APP_ICON}" ${_kelda_app_pictures}
+    DEPENDS kelda_make_app_icon ${_kelda_app_pictures}
+    COMMENT "Making the application icon"
+    VERBATIM)
+add_custom_target(kelda_app_icon DEPENDS "${KELDA_APP_ICON}")

@@ -180,6 +180,19 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // The folder picker answers with "/" on every system; the search starts from the system's
+    // own spelling, so a drive root E:/ is searched as E:\ and its finds read E:\Run.exe, the
+    // way a typed path reads.
+    void pickedFolderTakesTheSystemsSeparators() {
+        WindowsSpellingPlatform windows;
+        setPlatform(&windows);
+        const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
+        TfrmSearch dialog;
+        UiTestHooks::queueFolder("E:/");
+        widget<QAction>(dialog, "RzButtonEditPathButton")->trigger();
+        QCOMPARE(edit(dialog, "RzButtonEditPath")->text(), QString("E:\\"));
+    }
+
     void cancelledFolderPickerKeepsTheText() {
         TfrmSearch dialog;
         edit(dialog, "RzButtonEditPath")->setText("typed");

@@ -159,21 +159,33 @@ void TestEnvironment::setVariableRefusedLeavesProcessUnchanged() {
     }
 }
 
+// The line itself is checked too: the session's own reader of environment.d expands "$" and
+// takes quotes and backslashes as the shell does, not as KELDA's reader might.
 void TestEnvironment::persistentValueSurvivesRestart_data() {
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("line");
 
-    QTest::newRow("drive letter") << "E:";
-    QTest::newRow("mount point with blanks") << "/media/user/MY USB";
-    QTest::newRow("shell characters") << "/media/a\"b$c`d\\e'f";
-    QTest::newRow("leading hash") << "#drive";
-    QTest::newRow("chinese") << "/media/移动盘";
+    QTest::newRow("drive letter") << "E:"
+                                  << "removedrive=E:";
+    QTest::newRow("mount point with blanks") << "/media/user/MY USB"
+                                             << R"(removedrive="/media/user/MY USB")";
+    QTest::newRow("shell characters") << R"(/media/a"b$c`d\e'f)"
+                                      << R"(removedrive="/media/a\"b\$c\`d\\e'f")";
+    QTest::newRow("a variable's name") << "/media/$USER/usb"
+                                       << R"(removedrive="/media/\$USER/usb")";
+    QTest::newRow("leading hash") << "#drive"
+                                  << R"(removedrive="#drive")";
+    QTest::newRow("chinese") << "/media/移动盘"
+                             << "removedrive=/media/移动盘";
 }
 
 void TestEnvironment::persistentValueSurvivesRestart() {
     QFETCH(QString, value);
+    QFETCH(QString, line);
     TestSandbox sandbox;
     QVERIFY(TEnvironment().SetVariable("removedrive", value, true));
     QCOMPARE(qEnvironmentVariable("removedrive"), value);
+    QCOMPARE(QString::fromUtf8(readAll(environmentFile(sandbox))), line + "\n");
 
     qunsetenv("removedrive"); // as a new process would start
     sandbox.platform.importPersistentEnvironment();

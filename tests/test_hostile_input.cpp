@@ -155,7 +155,11 @@ private slots:
         Tdm store;
         const QString message = errorOf([&] { store.DataModuleCreate(); });
         QVERIFY2(message.contains(folder), qPrintable(message));
-        QVERIFY(!errorOf([&] { store.AddGroup({"g", 0}); }).isEmpty());
+        // Only what needs the refused file fails; the other table is in use.
+        const QString addGroup = errorOf([&] { store.AddGroup({"g", 0}); });
+        const QString exists = errorOf([&] { store.ShortCutExists("a.bat"); });
+        QCOMPARE(tableFile == "t_sc.dat" ? exists : addGroup, message);
+        QCOMPARE(tableFile == "t_sc.dat" ? addGroup : exists, QString());
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(fileBytes(inside), QByteArray("kept"));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -326,18 +330,20 @@ private slots:
         world.addShortCut(text, text, fileName, text);
         world.openWindow();
 
-        QCOMPARE(world.tabNames(), QStringList{text});
+        // A long name is drawn cut short; the store and the commands keep it whole.
+        QCOMPARE(world.tabNames(), QStringList{ShownName(text)});
         world.clickTab(text);
-        QCOMPARE(world.listCaptions(), QStringList{text});
+        QCOMPARE(frmMain->CurrentGroupName(), text);
+        QCOMPARE(world.listCaptions(), QStringList{ShownName(text)});
 
         openTrayMenu();
-        QAction* category = trayItem(text);
-        QVERIFY(category->menu());
+        QAction* category = trayItem(ShownName(text));
+        QVERIFY(category && category->menu());
         const QList<QAction*> items = category->menu()->actions();
         QCOMPARE(items.size(), 1);
         auto* item = qobject_cast<TdSubMenuItem*>(items.first());
         QVERIFY(item);
-        QCOMPARE(shownCaption(item), text);
+        QCOMPARE(shownCaption(item), ShownName(text));
         QCOMPARE(item->FileName, fileName);
         QCOMPARE(item->Parameters, text);
 
@@ -361,7 +367,7 @@ private slots:
         QCOMPARE(stored[0].DisplayName, text);
         QCOMPARE(stored[0].Parameters, text);
         QCOMPARE(stored[0].FileName, fileName);
-        QCOMPARE(world.listCaptions(), QStringList{text});
+        QCOMPARE(world.listCaptions(), QStringList{ShownName(text)});
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
     }
 };

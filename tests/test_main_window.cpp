@@ -1,15 +1,31 @@
 #include "AppWorld.h"
 #include "KeldaError.h"
+#include "uCommon.h"
 #include "uEnvironment.h"
 #include "uUiKit.h"
 
 #include <QActionGroup>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
+
+namespace {
+
+// The real platform, with the shell's "open" only recorded.
+class ShellRecorder : public TestPlatform {
+public:
+    QStringList started;
+    void shellOpen(const std::string& file, const std::string&, const std::string&,
+                   ShowCommand) override {
+        started.append(QString::fromStdString(file));
+    }
+};
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -234,6 +250,62 @@ private slots:
             QTest::qWait(300);
             QVERIFY(!QFile::exists(output));
         }
+    }
+
+    // A program is handed to the shell only when its file exists: neither a missing program
+    // nor a folder of its name is started or opened.
+    void doubleClickChecksThatTheProgramExists_data() {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("a missing program") << "nothing" << false;
+        QTest::newRow("a folder with the program's name") << "folder" << false;
+        QTest::newRow("an existing program") << "file" << true;
+    }
+    void doubleClickChecksThatTheProgramExists() {
+        QFETCH(QString, onDisk);
+        QFETCH(bool, started);
+        AppWorld world;
+        ShellRecorder recorder;
+        recorder.exePath = world.sandbox.exePath().toStdString();
+        setPlatform(&recorder);
+        const QString program = world.sandbox.root() + "/tools/run.exe";
+        if (onDisk == "folder")
+            QDir().mkpath(program);
+        else if (onDisk == "file")
+            world.sandbox.writeFile("tools/run.exe");
+        world.addGroup("G");
+        world.addShortCut("G", "run", program, "-x");
+        world.openWindow();
+        world.clickTab("G");
+        world.list()->item(0)->setSelected(true);
+        frmMain->RzListView1DblClick();
+        QCOMPARE(recorder.started, started ? QStringList{program} : QStringList());
+    }
+
+    // Names of megabytes are stored and used whole, but drawn cut short, so measuring them
+    // cannot hold up the start.
+    void hugeNamesAreDrawnShortAndKeptWhole() {
+        AppWorld world;
+        const QString category = QString("分类").repeated(1 << 20);
+        const QString display = QString("name ").repeated(1 << 19);
+        world.addGroup(category);
+        world.addGroup("B");
+        world.addShortCut(category, display, "/p/tool.bat");
+        world.openWindow();
+        QCOMPARE(world.tabNames(), QStringList({ShownName(category), "B"}));
+        world.clickTab(category);
+        QCOMPARE(frmMain->CurrentGroupName(), category);
+        QCOMPARE(world.listCaptions(), QStringList{ShownName(display)});
+
+        world.tabs()->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0);
+        QCOMPARE(storedGroupNames(), QStringList({"B", category}));
+
+        QMenu* tray = frmMain->findChild<QMenu*>("PopupMenu1");
+        emit tray->aboutToShow();
+        const QAction* item = tray->actions().at(3);
+        QCOMPARE(item->text(), ShownName(category));
+        QCOMPARE(item->menu()->actions().first()->text(), ShownName(display));
+        QCOMPARE(storedShortCuts(category).first().DisplayName, display);
     }
 
     void errorDisplayAppendsAFullStop_data() {

@@ -107,6 +107,45 @@ private slots:
         trayItem("R&D")->trigger(); // a plain item: nothing happens
     }
 
+    // A rebuild that fails shows the error and the menu stays shut, without a part of the
+    // list; the next opening builds the whole menu afresh.
+    void failedRebuildKeepsTheMenuShut() {
+        AppWorld world;
+        world.addGroup("A");
+        world.addGroup("B");
+        world.addShortCut("A", "tool", "/p/tool.bat");
+        const QString tableFile = world.sandbox.exeDir() + "/data/t_sc.dat";
+        const QByteArray sound = fileBytes(tableFile);
+        const auto reopenStoreWith = [&](const QByteArray& shortCutTable) {
+            delete dm;
+            QFile file(tableFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(shortCutTable);
+            file.close();
+            dm = new Tdm;
+            Guarded([] { dm->DataModuleCreate(); });
+        };
+        reopenStoreWith("not a table, damaged");
+        world.openWindow();
+        UiTestHooks::reset();
+
+        trayMenu()->popup(QPoint(20, 20));
+        QCoreApplication::processEvents();
+        QVERIFY(!trayMenu()->isVisible());
+        QCOMPARE(UiTestHooks::shownMessages().size(), 1);
+        QCOMPARE(UiTestHooks::shownMessages().first().type, -2);
+        QVERIFY(UiTestHooks::shownMessages().first().text.contains(tableFile));
+        QCOMPARE(menuShape(trayMenu()), fixedEnd());
+
+        reopenStoreWith(sound);
+        UiTestHooks::reset();
+        trayMenu()->popup(QPoint(20, 20));
+        QTRY_VERIFY(trayMenu()->isVisible());
+        QCOMPARE(menuShape(trayMenu()),
+                 QStringList({frmMain->MainTitle(), "-", "A >", "B"}) + fixedEnd());
+        trayMenu()->close();
+    }
+
     void pictureFollowsTheProgramFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("onDisk"); // "file", "folder" or "none"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-class QLockFile;
+class InstanceLock;
 
-// Linux and other POSIX systems: XDG files stand in for the registry, QLockFile for the
+// Linux and other POSIX systems: XDG files stand in for the registry, a locked file for the
 // named mutex, QProcess and QDesktopServices for the shell.
 class LinuxPlatform : public Platform {
 public:
@@ -23,6 +23,7 @@ public:
     void importPersistentEnvironment() override;
     std::string drivePart(const std::string& path) const override;
     bool pathBeginsWithDrive(const std::string& path, const std::string& drive) const override;
+    std::string nativeSeparators(const std::string& path) const override;
     std::vector<std::string> logicalDrives() const override;
     void shellOpen(const std::string& file, const std::string& parameters,
                    const std::string& workingFolder, ShowCommand show) override;
@@ -33,6 +34,7 @@ public:
     bool isExecutableFile(const std::string& path) const override;
     bool filesCarryExecuteBits() const override;
     bool pathFitsLimit(const std::string& path) const override;
+    FolderProtection folderProtection(const std::string& folder) const override;
     std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const override;
     std::string fileVersion() const override;
     std::string readSetting(const std::string& name) const override;
@@ -43,5 +45,5 @@ public:
 
 private:
     // Held for the life of the process once acquired.
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<InstanceLock> m_instanceLock;
 };

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -273,12 +274,21 @@ bool isLink(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// A volume mounted in a folder: its files belong to another drive.
+bool isVolumeMountPoint(const std::wstring& folder) {
+    wchar_t volume[MAX_PATH];
+    return GetVolumeNameForVolumeMountPointW((folder + L'\\').c_str(), volume, MAX_PATH) != 0;
+}
+
+// A link is removed as an entry, never entered; a mounted volume is left whole, so the folders
+// that hold it stay too.
 void removeFolderContents(const std::wstring& folder) {
     for (const FolderEntry& entry : folderEntries(folder)) {
         if (isFolder(entry.attributes)) {
             if (!isLink(entry.attributes))
                 removeFolderContents(entry.path);
-            RemoveDirectoryW(entry.path.c_str());
+            if (!isLink(entry.attributes) || !isVolumeMountPoint(entry.path))
+                RemoveDirectoryW(entry.path.c_str());
         } else if ((entry.attributes & FILE_ATTRIBUTE_READONLY) == 0) {
             DeleteFileW(entry.path.c_str());
         }
@@ -404,6 +414,61 @@ ShortcutTarget loadShellLink(const std::wstring& path) {
     return target;
 }
 
+// --- protected folders
+
+// The full, long form of a path in upper case, with "\\" only and no closing separator (a
+// root keeps its own), so that spellings of one folder compare equal.
+std::string comparableFolder(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring full(size, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+    const DWORD longSize = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (longSize > 0) {
+        std::wstring longForm(longSize, L'\0');
+        const DWORD length = GetLongPathNameW(full.c_str(), longForm.data(), longSize);
+        if (length > 0 && length < longSize)
+            full = longForm.substr(0, length);
+    }
+    for (wchar_t& c : full)
+        if (c == L'/')
+            c = L'\\';
+    full = withoutClosingSeparator(full);
+    if (full.size() == 2 && full[1] == L':')
+        full += L'\\';
+    CharUpperBuffW(full.data(), DWORD(full.size()));
+    return toUtf8(full);
+}
+
+std::wstring knownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
+std::wstring windowsFolder() {
+    wchar_t path[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+bool holdsAny(const std::string& folder, const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths)
+        if (!path.empty() && drivepath::folderHolds(folder, comparableFolder(path), false))
+            return true;
+    return false;
+}
+
+bool isDriveRoot(const std::wstring& folder, const std::string& comparable) {
+    wchar_t volume[MAX_PATH];
+    return GetVolumePathNameW(folder.c_str(), volume, MAX_PATH) &&
+           comparableFolder(volume) == comparable;
+}
+
 bool isSpaced(const std::string& text) {
     return text.find(' ') != std::string::npos;
 }
@@ -477,6 +542,14 @@ bool Win32Platform::pathBeginsWithDrive(const std::string& path, const std::stri
     return drivepath::pathBeginsWithDrive(path, drive);
 }
 
+std::string Win32Platform::nativeSeparators(const std::string& path) const {
+    std::string native = path;
+    for (char& c : native)
+        if (c == '/')
+            c = '\\';
+    return native;
+}
+
 std::vector<std::string> Win32Platform::logicalDrives() const {
     const DWORD capacity = GetLogicalDriveStringsW(0, nullptr);
     std::wstring buffer(capacity + 1, L'\0');
@@ -544,6 +617,35 @@ bool Win32Platform::filesCarryExecuteBits() const {
 // Paths go to Win32 without the long-path prefix, so MAX_PATH (with its closing zero) holds.
 bool Win32Platform::pathFitsLimit(const std::string& path) const {
     return toWide(path).size() < MAX_PATH;
+}
+
+FolderProtection Win32Platform::folderProtection(const std::string& folder) const {
+    const std::wstring path = toWide(folder);
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !isFolder(attributes))
+        return FolderProtection::None;
+    const std::string comparable = comparableFolder(path);
+    if (isDriveRoot(path, comparable))
+        return FolderProtection::DriveRoot;
+    const std::wstring windows = windowsFolder();
+    if ((!windows.empty() &&
+         drivepath::folderHolds(comparableFolder(windows), comparable, false)) ||
+        holdsAny(comparable,
+                 {windows, knownFolder(FOLDERID_ProgramFiles),
+                  knownFolder(FOLDERID_ProgramFilesX86), knownFolder(FOLDERID_ProgramData),
+                  knownFolder(FOLDERID_UserProfiles)}))
+        return FolderProtection::SystemFolder;
+    if (holdsAny(comparable, {knownFolder(FOLDERID_Profile), knownFolder(FOLDERID_Desktop),
+                              knownFolder(FOLDERID_Documents), knownFolder(FOLDERID_Downloads),
+                              knownFolder(FOLDERID_Music), knownFolder(FOLDERID_Pictures),
+                              knownFolder(FOLDERID_Videos)}))
+        return FolderProtection::UserFolder;
+    const std::wstring module = toWide(executablePath());
+    const std::wstring programFolder = module.substr(0, module.find_last_of(L"\\/"));
+    if (holdsAny(comparable, {programFolder, programFolder + L"\\data"}))
+        return FolderProtection::ProgramFolder;
+    return FolderProtection::None;
 }
 
 std::vector<std::uint8_t> Win32Platform::firstIconOfExecutable(const std::string& path) const {

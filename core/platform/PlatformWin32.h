@@ -21,6 +21,7 @@ public:
     void importPersistentEnvironment() override;
     std::string drivePart(const std::string& path) const override;
     bool pathBeginsWithDrive(const std::string& path, const std::string& drive) const override;
+    std::string nativeSeparators(const std::string& path) const override;
     std::vector<std::string> logicalDrives() const override;
     void shellOpen(const std::string& file, const std::string& parameters,
                    const std::string& workingFolder, ShowCommand show) override;
@@ -31,6 +32,7 @@ public:
     bool isExecutableFile(const std::string& path) const override;
     bool filesCarryExecuteBits() const override;
     bool pathFitsLimit(const std::string& path) const override;
+    FolderProtection folderProtection(const std::string& folder) const override;
     std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const override;
     std::string fileVersion() const override;
     std::string readSetting(const std::string& name) const override;

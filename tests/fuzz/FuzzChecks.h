@@ -12,6 +12,7 @@
 #include "uDataModule.h"
 #include "uEnvironment.h"
 #include "uListExchange.h"
+#include "uStoredPicture.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -153,6 +154,8 @@ public:
         const QImage& picture = list.first().IconBitmap;
         if (!picture.isNull() && (picture.width() <= 0 || picture.height() <= 0))
             return "picture without a size";
+        if (picture.width() > MaxStoredPictureSide || picture.height() > MaxStoredPictureSide)
+            return "picture larger than any icon";
         return nullptr;
     }
 

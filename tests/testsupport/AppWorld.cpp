@@ -65,7 +65,10 @@ QListWidget* AppWorld::list() const {
 }
 
 void AppWorld::clickTab(const QString& group) {
-    const QList<QListWidgetItem*> found = tabs()->findItems(group, Qt::MatchExactly);
+    QList<QListWidgetItem*> found;
+    for (int row = 0; row < tabs()->count(); ++row)
+        if (tabs()->item(row)->data(TfrmMain::GroupNameRole).toString() == group)
+            found.append(tabs()->item(row));
     QCOMPARE(found.size(), 1);
     tabs()->scrollToItem(found.first());
     QTest::mouseClick(tabs()->viewport(), Qt::LeftButton, {},

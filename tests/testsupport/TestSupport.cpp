@@ -70,6 +70,36 @@ QStringList recordedLines(const QString& outputPath) {
     return entries;
 }
 
+TestMount::TestMount(const QString& mountPoint, const QStringList& arguments)
+    : m_mountPoint(mountPoint) {
+    QDir().mkpath(mountPoint);
+    QProcess mount;
+    mount.start("mount", arguments + QStringList{mountPoint});
+    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0)
+        m_refusal =
+            "mounting is refused here: " + QString::fromLocal8Bit(mount.readAllStandardError()) +
+            mount.errorString();
+}
+
+TestMount::TestMount(TestMount&& other) noexcept
+    : m_mountPoint(std::move(other.m_mountPoint)), m_refusal(std::move(other.m_refusal)) {
+    other.m_refusal = "moved";
+}
+
+TestMount TestMount::tmpfs(const QString& mountPoint) {
+    return TestMount(mountPoint, {"-t", "tmpfs", "-o", "size=1m", "none"});
+}
+
+TestMount TestMount::bind(const QString& source, const QString& mountPoint) {
+    return TestMount(mountPoint, {"--bind", source});
+}
+
+TestMount::~TestMount() {
+    if (isMounted())
+        QProcess::execute("umount", {"-l", m_mountPoint});
+}
+
 QString errorOf(const std::function<void()>& operation) {
     try {
         operation();

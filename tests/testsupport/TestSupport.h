@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,17 @@ public:
     }
     std::vector<std::string> logicalDrives() const override {
         return drives ? *drives : LinuxPlatform::logicalDrives();
+    }
+};
+
+// The real platform, except that paths are spelled with "\\" as on Windows (where Qt's
+// pickers still answer with "/").
+class WindowsSpellingPlatform : public TestPlatform {
+public:
+    std::string nativeSeparators(const std::string& path) const override {
+        std::string native = path;
+        std::replace(native.begin(), native.end(), '/', '\\');
+        return native;
     }
 };
 
@@ -84,6 +96,27 @@ QString writeRecorderScript(const QString& path, const QString& outputPath);
 // What the script recorded: its working folder, then one entry per argument; empty until it
 // has run.
 QStringList recordedLines(const QString& outputPath);
+
+// A file system mounted for one test and unmounted at its end: a small tmpfs, or a bind mount
+// of a folder. Tests skip with refusal() where mounting is not allowed.
+class TestMount {
+public:
+    static TestMount tmpfs(const QString& mountPoint);
+    static TestMount bind(const QString& source, const QString& mountPoint);
+    ~TestMount();
+    TestMount(TestMount&& other) noexcept;
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
+    TestMount& operator=(TestMount&&) = delete;
+
+    bool isMounted() const { return m_refusal.isEmpty(); }
+    QString refusal() const { return m_refusal; }
+
+private:
+    TestMount(const QString& mountPoint, const QStringList& arguments);
+    QString m_mountPoint;
+    QString m_refusal;
+};
 
 // The message of the KeldaError that `operation` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& operation);

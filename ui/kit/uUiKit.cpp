@@ -1,6 +1,7 @@
 #include "uUiKit.h"
 
 #include "KeldaError.h"
+#include "uCommon.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -47,8 +48,8 @@ int recordOk(const QString& text, int type) {
     return mrOk;
 }
 
-int recordAndAnswer(const QString& text, int type) {
-    hooks().shown.append({text, type});
+int recordAndAnswer(const QString& text, int type, TDefaultAnswer defaultAnswer) {
+    hooks().shown.append({text, type, defaultAnswer == DefaultNo ? mrNo : mrYes});
     return takeQueued(hooks().answers, "message box");
 }
 
@@ -88,15 +89,22 @@ void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text
 
 } // namespace
 
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+std::unique_ptr<QMessageBox> QuestionBox(const QString& text, TMsgDlgType type,
+                                         TDefaultAnswer defaultAnswer) {
+    auto box = std::make_unique<QMessageBox>(iconOf(type), captionOf(type), text,
+                                             QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(defaultAnswer == DefaultNo ? QMessageBox::No : QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+               TDefaultAnswer defaultAnswer) {
     if (hooks().enabled)
-        return buttons == mbYesNo ? recordAndAnswer(text, type) : recordOk(text, type);
-    if (buttons == mbYesNo) {
-        QMessageBox box(iconOf(type), captionOf(type), text, QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
-    }
+        return buttons == mbYesNo ? recordAndAnswer(text, type, defaultAnswer)
+                                  : recordOk(text, type);
+    if (buttons == mbYesNo)
+        return QuestionBox(text, type, defaultAnswer)->exec() == QMessageBox::Yes ? mrYes : mrNo;
     showBox(iconOf(type), captionOf(type), text);
     return mrOk;
 }
@@ -152,17 +160,18 @@ int ShowModal(QDialog& dialog) {
     return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
+// Qt's dialogs answer with "/" on every system.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset) {
     if (hooks().enabled)
-        return takeQueued(hooks().openFiles, "file picker");
-    return QFileDialog::getOpenFileName(parent, QString(), preset, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+        return NativePath(takeQueued(hooks().openFiles, "file picker"));
+    return NativePath(QFileDialog::getOpenFileName(parent, QString(), preset, filter, nullptr,
+                                                   QFileDialog::DontConfirmOverwrite));
 }
 
 QString PickFolder(QWidget* parent) {
     if (hooks().enabled)
-        return takeQueued(hooks().folders, "folder picker");
-    return QFileDialog::getExistingDirectory(parent);
+        return NativePath(takeQueued(hooks().folders, "folder picker"));
+    return NativePath(QFileDialog::getExistingDirectory(parent));
 }
 
 QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset) {

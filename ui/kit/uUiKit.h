@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QDialogButtonBox;
+class QMessageBox;
 class QWidget;
 
 // The one place where KELDA shows message boxes, modal dialogs and pickers, and where
@@ -14,10 +16,16 @@ class QWidget;
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TMsgDlgButtons { mbOK, mbYesNo };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+// The answer that Enter gives to a question; Esc always answers No.
+enum TDefaultAnswer { DefaultYes, DefaultNo };
 
 // A typed message box: mtConfirmation with Yes and No, the others with OK. Returns the
 // modal result of the pressed button.
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+               TDefaultAnswer defaultAnswer = DefaultYes);
+// The question box that MessageDlg shows for mbYesNo.
+std::unique_ptr<QMessageBox> QuestionBox(const QString& text, TMsgDlgType type,
+                                         TDefaultAnswer defaultAnswer);
 // A plain message box with the application's title as caption and one OK button.
 void PlainMessageBox(const QString& text);
 
@@ -48,7 +56,8 @@ void SetUpButtonBar(Dialog* dialog, QDialogButtonBox* bar, void (Dialog::*okHand
 // Shows a dialog modally and returns its result (QDialog::Accepted -> mrOk, else mrCancel).
 int ShowModal(QDialog& dialog);
 
-// File and folder pickers; empty when the user cancels.
+// File and folder pickers; empty when the user cancels. The path comes with the system's own
+// separators.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset);
 QString PickFolder(QWidget* parent);
 // Asks where to write a file, offering `preset` as its name; asks before replacing one.
@@ -75,7 +84,8 @@ public:
 namespace UiTestHooks {
 struct ShownMessage {
     QString text;
-    int type; // TMsgDlgType, or -1 for a plain message box, -2 for the error display
+    int type;               // TMsgDlgType, or -1 for a plain message box, -2 for the error display
+    int enterAnswer = mrOk; // what Enter answers: mrYes or mrNo for a question
 };
 void enable();
 void reset();

@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -199,7 +200,7 @@ void TfrmMain::CreateToolbar() {
 }
 
 void TfrmMain::CreateTray() {
-    PopupMenu1 = new QMenu(this);
+    PopupMenu1 = new TTrayMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     // The menu's two separators stand next to each other while no category exists.
     PopupMenu1->setSeparatorsCollapsible(false);
@@ -272,7 +273,7 @@ QString TfrmMain::MainTitle() const {
 
 QString TfrmMain::CurrentGroupName() const {
     const QList<QListWidgetItem*> selected = ui->RzTabControl1->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
+    return selected.isEmpty() ? QString() : selected.first()->data(GroupNameRole).toString();
 }
 
 void TfrmMain::ShowStatus(const QString& text) {
@@ -287,8 +288,11 @@ void TfrmMain::LoadGroupTabs() {
     }
     TQShortCutGroupList groups;
     dm->LoadGroups(groups);
-    for (const TQShortCutGroup& group : groups)
-        tabs->addItem(new QListWidgetItem(categoryIcon(group.ImageIndex), group.GroupName));
+    for (const TQShortCutGroup& group : groups) {
+        auto* tab = new QListWidgetItem(categoryIcon(group.ImageIndex), ShownName(group.GroupName));
+        tab->setData(GroupNameRole, group.GroupName);
+        tabs->addItem(tab);
+    }
     tabs->clearSelection();
     FitTabStripWidth();
 }
@@ -327,7 +331,7 @@ void TfrmMain::LoadGroupShortCuts(const QString& groupName) {
         const int image = ChooseItemImage(m_records[row]);
         const QIcon icon = image < FileTypePictureCount ? fileTypeIcons[image]
                                                         : IconOf(dm->ImageList2.Image(image));
-        auto* item = new QListWidgetItem(icon, m_records[row].DisplayName);
+        auto* item = new QListWidgetItem(icon, ShownName(m_records[row].DisplayName));
         item->setData(RecordRole, row);
         item->setData(ImageIndexRole, image);
         ui->RzListView1->addItem(item);
@@ -393,7 +397,7 @@ void TfrmMain::RzTabControl1TabClick() {
 void TfrmMain::RzTabControl1TabOrderChange() {
     QStringList names;
     for (int row = 0; row < ui->RzTabControl1->count(); ++row)
-        names.append(ui->RzTabControl1->item(row)->text());
+        names.append(ui->RzTabControl1->item(row)->data(GroupNameRole).toString());
     dm->SetGroupOrder(names);
 }
 
@@ -444,12 +448,31 @@ void TfrmMain::ActionShowMainExecute() {
     activateWindow();
 }
 
+// A rebuild that fails stops there: the menu drops what it had built and does not open this
+// time; the next opening builds it afresh.
 void TfrmMain::PopupMenu1Popup() {
-    RebuildTrayMenu();
+    PopupMenu1->SetShowRefused(false);
+    try {
+        RebuildTrayMenu();
+    } catch (...) {
+        RemoveRebuiltTrayItems();
+        PopupMenu1->SetShowRefused(true);
+        throw;
+    }
 }
 
 void TfrmMain::RebuildTrayMenu() {
     RemoveRebuiltTrayItems();
+    TQShortCutGroupList groups;
+    dm->LoadGroups(groups);
+    // All shortcuts in one pass, sorted out by category: the cost follows the rows, not the
+    // rows times the categories.
+    TQShortCutList all;
+    dm->LoadAllShortCuts(all);
+    QHash<QString, TQShortCutList> byGroup;
+    for (TQShortCut& record : all)
+        byGroup[record.GroupName].append(std::move(record));
+
     QAction* const firstFixed = PopupMenu1->actions().first();
 
     auto* showMain = new QAction(menuCaption(MainTitle()), PopupMenu1);
@@ -463,10 +486,9 @@ void TfrmMain::RebuildTrayMenu() {
     separator->setEnabled(false);
     PopupMenu1->insertAction(firstFixed, separator);
 
-    TQShortCutGroupList groups;
-    dm->LoadGroups(groups);
     for (const TQShortCutGroup& group : groups)
-        PopupMenu1->insertAction(firstFixed, CreateCategoryItem(group));
+        PopupMenu1->insertAction(firstFixed,
+                                 CreateCategoryItem(group, byGroup.value(group.GroupName)));
 }
 
 void TfrmMain::RemoveRebuiltTrayItems() {
@@ -480,16 +502,14 @@ void TfrmMain::RemoveRebuiltTrayItems() {
     }
 }
 
-QAction* TfrmMain::CreateCategoryItem(const TQShortCutGroup& group) {
-    TQShortCutList records;
-    dm->LoadShortCuts(group.GroupName, records);
+QAction* TfrmMain::CreateCategoryItem(const TQShortCutGroup& group, const TQShortCutList& records) {
+    const QString caption = menuCaption(ShownName(group.GroupName));
     if (records.isEmpty())
-        return new QAction(categoryIcon(group.ImageIndex), menuCaption(group.GroupName),
-                           PopupMenu1);
-    auto* submenu = new QMenu(menuCaption(group.GroupName), PopupMenu1);
+        return new QAction(categoryIcon(group.ImageIndex), caption, PopupMenu1);
+    auto* submenu = new QMenu(caption, PopupMenu1);
     submenu->setIcon(categoryIcon(group.ImageIndex));
     for (const TQShortCut& record : records) {
-        auto* item = new TdSubMenuItem(menuCaption(record.DisplayName), submenu);
+        auto* item = new TdSubMenuItem(menuCaption(ShownName(record.DisplayName)), submenu);
         item->FileName = record.FileName;
         item->Parameters = record.Parameters;
         item->setIcon(IconOf(TrayPicture(record)));

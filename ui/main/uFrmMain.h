@@ -11,6 +11,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class TTrayMenu;
 class TfrmShortCut;
 
 namespace Ui {
@@ -27,8 +28,13 @@ public:
     ~TfrmMain() override;
 
     // Roles of the shortcut list's items: the index of the item's record in the last fill,
-    // and the index of its picture in dm->ImageList2.
-    enum ItemRole { RecordRole = Qt::UserRole, ImageIndexRole = Qt::UserRole + 1 };
+    // and the index of its picture in dm->ImageList2; of the tabs: the category's whole name
+    // (a tab shows no more than ShownName of it).
+    enum ItemRole {
+        RecordRole = Qt::UserRole,
+        ImageIndexRole = Qt::UserRole + 1,
+        GroupNameRole = Qt::UserRole + 2
+    };
 
     // False when the tray start-up question decided to start with the icon alone.
     bool ShowMainFormAtStart() const;
@@ -111,7 +117,7 @@ private:
     QString OfferFind(const QString& find, const QString& category);
     void DeleteProgramFolder(const TQShortCut& record);
     void RemoveRebuiltTrayItems();
-    QAction* CreateCategoryItem(const TQShortCutGroup& group);
+    QAction* CreateCategoryItem(const TQShortCutGroup& group, const TQShortCutList& records);
     QImage TrayPicture(const TQShortCut& record) const;
     void CreateCategoryCommands();
     void AddDroppedFiles(const QStringList& files, const QString& groupName);
@@ -126,7 +132,7 @@ private:
     QActionGroup* ActionList1 = nullptr;
     QLabel* RzStatusPane1 = nullptr;
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
+    TTrayMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item

@@ -111,18 +111,29 @@ void TfrmMain::ActionDeltreeExecute() {
         return;
     const QString question =
         QStringLiteral(" 确定物理删除选中的快速启动项目？物理删除将删除应用程序所在目录所有文件！");
-    if (MessageDlg(question, mtConfirmation, mbYesNo) == mrYes) {
+    // Both questions of the physical delete answer No to Enter: Yes must be chosen.
+    if (MessageDlg(question, mtConfirmation, mbYesNo, DefaultNo) == mrYes) {
         for (const TQShortCut* record : selected)
             DeleteProgramFolder(*record);
     }
     RefreshCurrentGroup();
 }
 
-// The shortcut goes first, whatever the answer about its folder.
+// The shortcut goes first, whatever becomes of its folder. A folder whose deletion would wipe
+// a drive, the system, the user's own files or KELDA itself is kept, without a question.
 void TfrmMain::DeleteProgramFolder(const TQShortCut& record) {
     dm->DeleteShortCut(record);
     const QString folder = ExtractFolderPart(Env->ExpandPath(record.FileName));
-    if (MessageDlg(QStringLiteral("确定删除目录") + folder + '?', mtConfirmation, mbYesNo) != mrYes)
+    const QString keptBecause = FolderKeptReason(folder);
+    if (!keptBecause.isEmpty()) {
+        MessageDlg(tr("目录[%1]不能物理删除：%2。快捷方式已删除，目录和其中的文件都保留；"
+                      "如确需删除其中的文件，请在文件管理器中逐个删除。")
+                       .arg(folder, keptBecause),
+                   mtWarning, mbOK);
+        return;
+    }
+    if (MessageDlg(QStringLiteral("确定删除目录") + folder + '?', mtConfirmation, mbYesNo,
+                   DefaultNo) != mrYes)
         return;
     if (!DeleteTree(folder))
         MessageDlg(QStringLiteral("删除目录[") + folder + QStringLiteral("]失败！"), mtError, mbOK);
