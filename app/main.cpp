@@ -1,6 +1,7 @@
 #include "Platform.h"
 #include "uDataModule.h"
 #include "uFrmMain.h"
+#include "uLanguage.h"
 #include "uUiKit.h"
 
 #include <QTimer>
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     if (!platform().acquireSingleInstance("KELDA"))
         return 0;
     platform().importPersistentEnvironment();
+    InstallTranslations(StoredInterfaceLanguage());
 
     dm = new Tdm;
     Guarded([] { dm->DataModuleCreate(); });

@@ -21,13 +21,21 @@
 
 Tdm* dm = nullptr;
 
-int TImageList::Add(const QImage& image) {
+QIcon TImageList::Icon(int index) const {
+    QIcon icon;
+    AddPicture(icon, m_images.at(index), m_images2x.at(index));
+    return icon;
+}
+int TImageList::Add(const QImage& image, const QImage& image2x) {
     m_images.append(image);
+    m_images2x.append(image2x);
     return Count() - 1;
 }
 void TImageList::TruncateTo(int count) {
-    while (Count() > count)
+    while (Count() > count) {
         m_images.removeLast();
+        m_images2x.removeLast();
+    }
 }
 
 namespace {
@@ -35,7 +43,6 @@ namespace {
 constexpr int CategoryPictureCount = 45;
 constexpr int PictureSize = 32;
 const char* const UpdateFailed = "Update failed";
-const char* const NotOpenPrefix = "The shortcut store is not open: ";
 
 // One attached database file and the table it holds.
 struct TableFile {
@@ -147,16 +154,18 @@ QImage pictureFromBmp(const QByteArray& bytes) {
     return image;
 }
 
-QImage compiledPicture(const QString& name) {
-    QImage image = Picture(name);
+QImage compiledPicture(const QString& name, int scale = 1) {
+    QImage image = Picture(name, scale);
     if (image.isNull())
-        throw KeldaError("Missing picture " + name);
+        throw KeldaError(
+            Tdm::tr("程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA").arg(name));
     return image;
 }
 
 // A red round sign with a white question mark: the picture of a missing program.
-QImage missingProgramPicture() {
-    QImage image(PictureSize, PictureSize, QImage::Format_ARGB32_Premultiplied);
+QImage missingProgramPicture(int scale = 1) {
+    QImage image(PictureSize * scale, PictureSize * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -210,7 +219,7 @@ QString headerFault(const QString& path) {
     const QByteArray header = file.read(100);
     static const QByteArray magic("SQLite format 3", 16);
     if (header.size() < 100 || !header.startsWith(magic))
-        return QStringLiteral("file is not a database");
+        return Tdm::tr("文件不是 SQLite 数据库");
     const uchar* bytes = reinterpret_cast<const uchar*>(header.constData());
     const quint16 storedPageSize = qFromBigEndian<quint16>(bytes + 16);
     const qint64 pageSize = storedPageSize == 1 ? 65536 : storedPageSize;
@@ -218,7 +227,7 @@ QString headerFault(const QString& path) {
     const quint32 pageCount = qFromBigEndian<quint32>(bytes + 28);
     const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
     if (validFor == changeCounter && pageCount * pageSize > file.size())
-        return QStringLiteral("the file is truncated");
+        return Tdm::tr("文件不完整，后半部分缺失");
     return {};
 }
 
@@ -233,7 +242,7 @@ void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& fi
     if (!fault.isEmpty())
         throw KeldaError(fault);
     if (!hasTable)
-        throw KeldaError(QStringLiteral("no table ") + file.table);
+        throw KeldaError(Tdm::tr("文件中没有表 %1").arg(QString::fromLatin1(file.table)));
 }
 
 // A present file is only read here, never repaired or recreated.
@@ -242,8 +251,11 @@ void attachExistingTable(const QSqlDatabase& db, const QString& path, const Tabl
         attach(db, path, file);
         checkTable(db, path, file);
     } catch (const KeldaError& error) {
-        throw KeldaError("The table file " + path +
-                         " is damaged or is not a KELDA table: " + error.message());
+        throw KeldaError(
+            Tdm::tr("表文件 %1 已损坏，或者不是 KELDA 的表（%2）。KELDA 没有改动这个文件。"
+                    "请从备份恢复它，或者把它移到别处后重新启动 KELDA，"
+                    "程序会新建一个空表")
+                .arg(path, error.message()));
     }
     makeDurable(db, file);
 }
@@ -269,13 +281,15 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
         execute(db, QString::fromLatin1(file.createStatement));
         detach(db, file);
         if (!QFile::rename(building, path))
-            throw KeldaError("cannot rename " + building);
+            throw KeldaError(Tdm::tr("无法把 %1 改名为 %2").arg(building, path));
         attach(db, path, file);
         makeDurable(db, file);
     } catch (const KeldaError& error) {
         detach(db, file);
         removeWithJournal(building);
-        throw KeldaError("Cannot create the table file " + path + ": " + error.message());
+        throw KeldaError(Tdm::tr("无法创建表文件 %1（%2）。请确认驱动器没有写保护、空间足够，"
+                                 "然后重新启动 KELDA")
+                             .arg(path, error.message()));
     }
 }
 
@@ -288,7 +302,7 @@ void openTableFile(const QSqlDatabase& db, const QString& path, const TableFile&
 
 } // namespace
 
-Tdm::Tdm() : m_unavailableReason("the data folder has not been prepared") {
+Tdm::Tdm() : m_unavailableReason(tr("数据文件夹还没有准备好")) {
     LoadPictures();
 }
 
@@ -297,11 +311,14 @@ Tdm::~Tdm() {
 }
 
 void Tdm::LoadPictures() {
+    const auto addBothSizes = [](TImageList& list, const QString& name) {
+        list.Add(compiledPicture(name), compiledPicture(name, 2));
+    };
     for (int i = 0; i < CategoryPictureCount; ++i)
-        ImageList1.Add(compiledPicture(QStringLiteral("category/%1").arg(i)));
-    ImageList2.Add(missingProgramPicture());
+        addBothSizes(ImageList1, QStringLiteral("category/%1").arg(i));
+    ImageList2.Add(missingProgramPicture(), missingProgramPicture(2));
     for (int i = PictureBat; i <= PictureOther; ++i)
-        ImageList2.Add(compiledPicture(QStringLiteral("filetype/%1").arg(i)));
+        addBothSizes(ImageList2, QStringLiteral("filetype/%1").arg(i));
 }
 
 void Tdm::DataModuleCreate() {
@@ -315,8 +332,10 @@ void Tdm::DataModuleCreate() {
     const QString separator = folder.endsWith('\\') ? QStringLiteral("\\") : QStringLiteral("/");
     DataPath = folder + "data";
     if (!QFileInfo(DataPath).isDir() && !QDir().mkdir(DataPath)) {
-        m_unavailableReason = "Cannot create " + DataPath;
-        throw KeldaError(m_unavailableReason);
+        m_unavailableReason = tr("无法创建数据文件夹 %1。请确认驱动器没有写保护、空间足够，"
+                                 "然后重新启动 KELDA")
+                                  .arg(DataPath);
+        throw KeldaError("Cannot create " + DataPath);
     }
     ShortCutTable = QuoteString(DataPath + separator + ShortCutFile.fileName);
     GroupTable = QuoteString(DataPath + separator + GroupFile.fileName);
@@ -354,7 +373,7 @@ void Tdm::DataModuleDestroy() {
 
 QSqlDatabase Tdm::Database() const {
     if (!m_unavailableReason.isEmpty())
-        throw KeldaError(NotOpenPrefix + m_unavailableReason);
+        throw KeldaError(tr("快捷方式库没有打开，操作没有执行：%1").arg(m_unavailableReason));
     return QSqlDatabase::database(m_connectionName, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QPixmap>
 #include <QtEndian>
 #include <cstring>
 
@@ -79,6 +80,24 @@ const QHash<QString, QImage>& pictures() {
 
 } // namespace
 
-QImage Picture(const QString& name) {
-    return pictures().value(name);
+QImage Picture(const QString& name, int scale) {
+    if (scale == 1)
+        return pictures().value(name);
+    QImage picture = pictures().value(name + QStringLiteral("@%1x").arg(scale));
+    picture.setDevicePixelRatio(scale);
+    return picture;
+}
+
+void AddPicture(QIcon& icon, const QImage& image, const QImage& image2x) {
+    for (const QImage& picture : {image, image2x}) {
+        if (!picture.isNull())
+            icon.addPixmap(QPixmap::fromImage(picture));
+    }
+}
+
+QIcon PictureIcon(const QStringList& names) {
+    QIcon icon;
+    for (const QString& name : names)
+        AddPicture(icon, Picture(name), Picture(name, 2));
+    return icon;
 }
