@@ -255,7 +255,7 @@ void attachExistingTable(const QSqlDatabase& db, const QString& path, const Tabl
             Tdm::tr("表文件 %1 已损坏，或者不是 KELDA 的表（%2）。KELDA 没有改动这个文件。"
                     "请从备份恢复它，或者把它移到别处后重新启动 KELDA，"
                     "程序会新建一个空表")
-                .arg(path, error.message()));
+                .arg(path, QString::fromUtf8(error.what())));
     }
     makeDurable(db, file);
 }
@@ -289,7 +289,7 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
         removeWithJournal(building);
         throw KeldaError(Tdm::tr("无法创建表文件 %1（%2）。请确认驱动器没有写保护、空间足够，"
                                  "然后重新启动 KELDA")
-                             .arg(path, error.message()));
+                             .arg(path, QString::fromUtf8(error.what())));
     }
 }
 
@@ -352,7 +352,7 @@ void Tdm::OpenStore(const QString& separator) {
         openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
         openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
     } catch (const KeldaError& error) {
-        m_unavailableReason = error.message();
+        m_unavailableReason = QString::fromUtf8(error.what());
         db.close();
         throw;
     }

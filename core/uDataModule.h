@@ -17,6 +17,7 @@ class TImageList {
 public:
     int Count() const { return static_cast<int>(m_images.size()); }
     const QImage& Image(int index) const { return m_images.at(index); }
+    const QList<QImage>& Images() const { return m_images; }
     // The picture and its twin in one icon.
     QIcon Icon(int index) const;
     int Add(const QImage& image, const QImage& image2x = QImage());
