@@ -26,6 +26,12 @@ QIcon TImageList::Icon(int index) const {
     AddPicture(icon, m_images.at(index), m_images2x.at(index));
     return icon;
 }
+QList<QIcon> TImageList::Icons() const {
+    QList<QIcon> icons;
+    for (int i = 0; i < Count(); ++i)
+        icons.append(Icon(i));
+    return icons;
+}
 int TImageList::Add(const QImage& image, const QImage& image2x) {
     m_images.append(image);
     m_images2x.append(image2x);

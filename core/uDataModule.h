@@ -17,9 +17,9 @@ class TImageList {
 public:
     int Count() const { return static_cast<int>(m_images.size()); }
     const QImage& Image(int index) const { return m_images.at(index); }
-    const QList<QImage>& Images() const { return m_images; }
     // The picture and its twin in one icon.
     QIcon Icon(int index) const;
+    QList<QIcon> Icons() const;
     int Add(const QImage& image, const QImage& image2x = QImage());
     // Removes the images from `index` to the end.
     void TruncateTo(int count);

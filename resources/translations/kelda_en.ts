@@ -81,6 +81,18 @@
         <source>选择分类图标 </source>
         <translation>Category icon </translation>
     </message>
+    <message>
+        <source>新建</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>请输入分类名称</source>
+        <translation>Please enter a category name</translation>
+    </message>
+    <message>
+        <source>已经存在的分类！</source>
+        <translation>A category of that name exists already!</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
@@ -161,12 +173,66 @@
         <translation>Delete folder</translation>
     </message>
     <message>
-        <source>删除快速方式，并且删除应用程序所在目录下所有文件<byte value="xd"/>慎用该功能</source>
-        <translation>Deletes the shortcut and every file in the program&apos;s folder<byte value="xd"/>Use with care</translation>
-    </message>
-    <message>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>删除快速方式，并且删除应用程序所在目录下所有文件
+慎用该功能</source>
+        <translation>Deletes the shortcut and every file in the program&apos;s folder
+Use with care</translation>
+    </message>
+    <message>
+        <source>不存在!</source>
+        <translation> does not exist!</translation>
+    </message>
+    <message>
+        <source>启动KELDA主界面</source>
+        <translation>Show KELDA&apos;s main window</translation>
+    </message>
+    <message>
+        <source>确定要删除分类[%1]</source>
+        <translation>Delete the category [%1]?</translation>
+    </message>
+    <message>
+        <source>已经存在的应用程序！</source>
+        <translation>This program has a shortcut already!</translation>
+    </message>
+    <message>
+        <source> 确定删除选中的快速启动项目？</source>
+        <translation>Delete the selected shortcuts?</translation>
+    </message>
+    <message>
+        <source> 确定物理删除选中的快速启动项目？物理删除将删除应用程序所在目录所有文件！</source>
+        <translation>Delete the selected shortcuts together with their programs&apos; folders? Every file in each program&apos;s folder will be deleted!</translation>
+    </message>
+    <message>
+        <source>确定删除目录%1?</source>
+        <translation>Delete the folder %1?</translation>
+    </message>
+    <message>
+        <source>删除目录[%1]失败！</source>
+        <translation>The folder [%1] could not be deleted completely!</translation>
+    </message>
+    <message>
+        <source>正在处理%1/%2个文件</source>
+        <translation>Handling file %1 of %2</translation>
+    </message>
+    <message>
+        <source>界面语言将在下次启动 KELDA 时更换</source>
+        <translation>The new language applies from the next start of KELDA</translation>
+    </message>
+    <message>
+        <source>没有搜索到可执行文件</source>
+        <translation>No programs were found</translation>
+    </message>
+    <message>
+        <source>找到%1个可执行文件，要进行分类么？</source>
+        <translation>Found %1 programs. Add them to categories?</translation>
+    </message>
+    <message>
+        <source>批量处理文件结束。</source>
+        <translation>All found programs handled.</translation>
     </message>
 </context>
 <context>
@@ -195,6 +261,30 @@
         <source>提示：不要在非移动介质上生成autorun.inf</source>
         <translation>Note: do not write autorun.inf to a drive that is not removable</translation>
     </message>
+    <message>
+        <source>从下次启动 KELDA 时起生效</source>
+        <translation>Applies from the next start of KELDA</translation>
+    </message>
+    <message>
+        <source>autorun.inf 写在驱动器的根目录。Windows 用它给这个驱动器显示 KELDA 的图标，较早的 Windows 还会在自动播放中提供启动 KELDA</source>
+        <translation>autorun.inf goes to the drive&apos;s root folder. Windows uses it to show KELDA&apos;s icon for the drive; older Windows versions also offer to start KELDA in AutoPlay</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1（%2）。请确认驱动器没有写保护，并且有足够的空间</source>
+        <translation>Cannot write the file %1 (%2). Make sure the drive is not write-protected and has free space</translation>
+    </message>
+    <message>
+        <source>在驱动器%1生成autorun.inf文件</source>
+        <translation>Write autorun.inf to drive %1</translation>
+    </message>
+    <message>
+        <source>登录时运行</source>
+        <translation>Run at login</translation>
+    </message>
+    <message>
+        <source>文件autorun.inf在根目录创建</source>
+        <translation>autorun.inf was written to the root folder</translation>
+    </message>
 </context>
 <context>
     <name>TfrmSearch</name>
@@ -205,10 +295,6 @@
     <message>
         <source>文件类型：</source>
         <translation>File type:</translation>
-    </message>
-    <message>
-        <source>*.exe</source>
-        <translation>*.exe</translation>
     </message>
     <message>
         <source>例：*portable*.exe</source>
@@ -225,6 +311,10 @@
     <message>
         <source>包含n级子目录</source>
         <translation>Include n levels of subfolders</translation>
+    </message>
+    <message>
+        <source>请输入要查找的目录</source>
+        <translation>Please enter the folder to search</translation>
     </message>
 </context>
 <context>
@@ -260,6 +350,53 @@
     <message>
         <source>变量替换</source>
         <translation>Use variable</translation>
+    </message>
+    <message>
+        <source>修改快速启动项目</source>
+        <translation>Edit shortcut</translation>
+    </message>
+    <message>
+        <source>新建快速启动项目</source>
+        <translation>New shortcut</translation>
+    </message>
+    <message>
+        <source>请先建立快速启动分类</source>
+        <translation>Please create a category first</translation>
+    </message>
+    <message>
+        <source>快速启动名称不能为空</source>
+        <translation>The name must not be empty</translation>
+    </message>
+    <message>
+        <source>程序不能为空</source>
+        <translation>The program must not be empty</translation>
+    </message>
+</context>
+<context>
+    <name>UiKit</name>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>信息</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

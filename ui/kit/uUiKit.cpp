@@ -62,17 +62,17 @@ QMessageBox::Icon iconOf(TMsgDlgType type) {
     return QMessageBox::NoIcon;
 }
 
-// The platform's caption for each typed box, as the Windows originals show them.
+// The caption of each typed box, in the interface's language.
 QString captionOf(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return QStringLiteral("Warning");
+        return QCoreApplication::translate("UiKit", "警告");
     case mtError:
-        return QStringLiteral("Error");
+        return QCoreApplication::translate("UiKit", "错误");
     case mtInformation:
-        return QStringLiteral("Information");
+        return QCoreApplication::translate("UiKit", "信息");
     case mtConfirmation:
-        return QStringLiteral("Confirm");
+        return QCoreApplication::translate("UiKit", "确认");
     }
     return {};
 }
@@ -135,9 +135,9 @@ void Guarded(const std::function<void()>& handler) {
 void SetUpButtonBar(QDialog* dialog, QDialogButtonBox* bar, const QString& okCaption,
                     const std::function<void()>& okHandler) {
     QPushButton* ok = bar->button(QDialogButtonBox::Ok);
-    ok->setText(okCaption);
+    ok->setText(okCaption.isEmpty() ? QCoreApplication::translate("UiKit", "确定") : okCaption);
     ok->setDefault(true);
-    bar->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    bar->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("UiKit", "取消"));
     QObject::connect(bar, &QDialogButtonBox::accepted, dialog, okHandler);
     QObject::connect(bar, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 }

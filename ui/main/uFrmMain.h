@@ -7,6 +7,7 @@
 
 class QAction;
 class QActionGroup;
+class QHelpEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -90,6 +91,7 @@ private:
     QFont BoldFont() const;
     void MarkSelectedTab();
     void FitTabStripWidth();
+    void ShowCutCaption(const QHelpEvent* event);
     // Command helpers.
     void PrepareShortCutEditor(TfrmShortCut& editor, int mode);
     void AddUnlessStored(TQShortCut record);
@@ -97,7 +99,8 @@ private:
     void DeleteProgramFolder(const TQShortCut& record);
     void RemoveRebuiltTrayItems();
     QAction* CreateCategoryItem(const TQShortCutGroup& group);
-    QImage TrayPicture(const TQShortCut& record) const;
+    QIcon TrayIcon(const TQShortCut& record) const;
+    QString TrayToolTip() const;
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
@@ -105,6 +108,7 @@ private:
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    QStyle* m_trayMenuStyle = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
     bool m_showMainForm = true;
 };
