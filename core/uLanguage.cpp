@@ -15,8 +15,9 @@ const char* const LanguageSetting = "language";
 const char* const ChineseCode = "zh_CN";
 const char* const EnglishCode = "en";
 
-// Both installed translators; each is removed from the application before it is replaced.
+// The installed translators; each is removed from the application before it is replaced.
 std::unique_ptr<QTranslator> g_qtTexts;
+std::unique_ptr<QTranslator> g_qtFillIns;
 std::unique_ptr<QTranslator> g_programTexts;
 
 void install(std::unique_ptr<QTranslator>& slot, std::unique_ptr<QTranslator> translator) {
@@ -69,9 +70,12 @@ void InstallTranslations(TInterfaceLanguage language) {
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         install(g_programTexts, nullptr);
         install(g_qtTexts, loadFirst(QStringLiteral("qtbase_zh_CN"), qtTranslationFolders()));
+        install(g_qtFillIns,
+                loadFirst(QStringLiteral("qtbase_extra_zh_CN"), {QStringLiteral(":/i18n")}));
     } else {
         QLocale::setDefault(englishLocale());
         install(g_qtTexts, nullptr);
+        install(g_qtFillIns, nullptr);
         install(g_programTexts, loadFirst(QStringLiteral("kelda_en"), {QStringLiteral(":/i18n")}));
     }
 }

@@ -7,13 +7,15 @@
 # any editor). The check test_translations fails while a text lacks its English.
 
 set(KELDA_TRANSLATION_FILES "${CMAKE_CURRENT_LIST_DIR}/translations/kelda_en.ts")
+# Qt's own texts that its Chinese translation lacks, loaded beside it in a Chinese session.
+set(KELDA_QT_FILL_IN_FILES "${CMAKE_CURRENT_LIST_DIR}/translations/qtbase_extra_zh_CN.ts")
 # Every file whose texts the user sees: the windows' forms and the sources of every layer.
 file(GLOB_RECURSE KELDA_TRANSLATED_SOURCES CONFIGURE_DEPENDS
      "${PROJECT_SOURCE_DIR}/app/*.cpp" "${PROJECT_SOURCE_DIR}/app/*.h"
      "${PROJECT_SOURCE_DIR}/core/*.cpp" "${PROJECT_SOURCE_DIR}/core/*.h"
      "${PROJECT_SOURCE_DIR}/ui/*.cpp" "${PROJECT_SOURCE_DIR}/ui/*.h" "${PROJECT_SOURCE_DIR}/ui/*.ui")
 
-qt_add_lrelease(kelda_core TS_FILES ${KELDA_TRANSLATION_FILES}
+qt_add_lrelease(kelda_core TS_FILES ${KELDA_TRANSLATION_FILES} ${KELDA_QT_FILL_IN_FILES}
                 QM_FILES_OUTPUT_VARIABLE KELDA_QM_FILES)
 qt_add_resources(kelda_core "kelda_translations" PREFIX "/i18n" BASE ${CMAKE_CURRENT_BINARY_DIR}
                  FILES ${KELDA_QM_FILES})

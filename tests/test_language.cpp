@@ -11,6 +11,12 @@
 
 namespace {
 
+// The type column of the file dialog, which Qt's own Chinese texts leave in English.
+QString folderType() {
+    return QCoreApplication::translate("QAbstractFileIconProvider", "Folder",
+                                       "All other platforms");
+}
+
 QString cancelCaption() {
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
     return buttons.button(QDialogButtonBox::Cancel)->text();
@@ -91,6 +97,7 @@ private slots:
         InstallTranslations(TInterfaceLanguage::Chinese);
         QCOMPARE(QtTranslationFile(), besideProgram ? besideFile : qtFolderFile);
         QCOMPARE(cancelCaption(), QString("取消"));
+        QCOMPARE(folderType(), QString("文件夹"));
         QVERIFY(storeNotOpenError(sandbox).startsWith("快捷方式库没有打开"));
     }
 
@@ -100,6 +107,7 @@ private slots:
         InstallTranslations(TInterfaceLanguage::English);
         QVERIFY(QtTranslationFile().isEmpty());
         QCOMPARE(cancelCaption(), QString("Cancel"));
+        QCOMPARE(folderType(), QString("Folder"));
         const QString error = storeNotOpenError(sandbox);
         QVERIFY2(error.startsWith("The shortcut store is not open") &&
                      error.contains("Cannot create the data folder " + sandbox.exeDir() + "/data"),

@@ -1,6 +1,7 @@
 #include "uUiKit.h"
 
 #include "KeldaError.h"
+#include "uTextRoomStyle.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -171,12 +172,17 @@ void ApplyApplicationFont() {
     QApplication::setFont(font);
 }
 
+void ApplyApplicationStyle() {
+    QApplication::setStyle(new TTextRoomStyle(QApplication::style()->name()));
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("KELDA"));
     // The program ends when its main window closes, not when its last visible window does:
     // the window may be hidden in the tray.
     setQuitOnLastWindowClosed(false);
     ApplyApplicationFont();
+    ApplyApplicationStyle();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -55,6 +55,8 @@ QString PickFolder(QWidget* parent);
 
 // Sets the program's font, 宋体 at 12 pixels, for every window.
 void ApplyApplicationFont();
+// Sets the program's style: the platform's, with room for the font's underscores.
+void ApplyApplicationStyle();
 
 // The application object: title "KELDA", the program's font; its notify() is the last-resort net
 // for exceptions.

@@ -7,6 +7,7 @@
 #include "uEnvironment.h"
 #include "uIcons.h"
 #include "uPictures.h"
+#include "uTextRoomStyle.h"
 #include "uUiKit.h"
 #include "udMenuItem.h"
 
@@ -120,6 +121,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CreateToolbar();
     RzStatusPane1 = new QLabel(this);
     RzStatusPane1->setObjectName(QStringLiteral("RzStatusPane1"));
+    // Room above and below the text, and for underscores that hang below the font's descent.
+    const QFontMetrics status(RzStatusPane1->font());
+    RzStatusPane1->setMinimumHeight(status.height() + UnderscoreOverhang(status) + 4);
     ui->RzStatusBar1->addWidget(RzStatusPane1, 1);
     ui->RzTabControl1->setStyleSheet(TabStripStyle);
     // Narrow from the start, also when the store cannot be read and no tab is ever loaded.
@@ -205,6 +209,7 @@ void TfrmMain::CreateToolbar() {
         {"RzToolButton1", ui->ActionOption, ToolButtonWidth},
         {"RzToolButton4", ui->ActionAbout, ToolButtonWidth},
     };
+    QList<QPair<QToolButton*, int>> created;
     for (const ButtonSetup& setup : buttons) {
         if (!setup.action) {
             auto* spacer = new QFrame(ui->RzToolbar4);
@@ -221,8 +226,25 @@ void TfrmMain::CreateToolbar() {
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIconSize(QSize(32, 32));
         button->setAutoRaise(true);
-        button->setFixedSize(setup.width, ToolButtonHeight + 4);
         ui->RzToolbar4->addWidget(button);
+        created.append({button, setup.width});
+    }
+    FitToolButtons(created);
+}
+
+// The buttons keep their widths with the caption beside the picture, as the two-character
+// Chinese captions do. Longer captions (English) go under the pictures instead, so that the
+// whole toolbar still fits the window.
+void TfrmMain::FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons) {
+    const bool besideFits = std::all_of(buttons.begin(), buttons.end(), [](const auto& button) {
+        return button.first->sizeHint().width() <= button.second;
+    });
+    for (const auto& [button, width] : buttons) {
+        if (!besideFits)
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        const QSize needed = button->sizeHint();
+        button->setFixedSize(qMax(width, needed.width()),
+                             besideFits ? ToolButtonHeight + 4 : needed.height());
     }
 }
 

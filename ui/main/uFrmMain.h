@@ -12,6 +12,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QToolButton;
 class TfrmShortCut;
 
 namespace Ui {
@@ -83,6 +84,7 @@ private:
     void FormDestroy();
     void CreateActions();
     void CreateToolbar();
+    void FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons);
     void CreateTray();
     void ConnectEvents();
     void CentreOnScreen();
