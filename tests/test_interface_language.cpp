@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -115,7 +116,41 @@ private:
     }
 
 private slots:
+    // The program's font: the captions' widths are measured in it.
+    void initTestCase() {
+        AppWorldTest::initTestCase();
+        ApplyApplicationFont();
+    }
     void cleanupTestCase() { InstallTranslations(TInterfaceLanguage::Chinese); }
+
+    // Chinese captions stand beside their pictures in buttons of 68 (and 92) pixels; longer
+    // English ones go under them. Either way every button fits the window.
+    void toolbarFitsTheWindow_data() {
+        QTest::addColumn<TInterfaceLanguage>("language");
+        QTest::addColumn<int>("style");
+        QTest::newRow("Chinese") << TInterfaceLanguage::Chinese
+                                 << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("English") << TInterfaceLanguage::English << int(Qt::ToolButtonTextUnderIcon);
+    }
+    void toolbarFitsTheWindow() {
+        QFETCH(TInterfaceLanguage, language);
+        QFETCH(int, style);
+        InstallTranslations(language);
+        m_world->openWindow();
+        const auto* toolbar = widget<QWidget>(*frmMain, "RzToolbar4");
+        const QList<QToolButton*> tools =
+            toolbar->findChildren<QToolButton*>(QRegularExpression("^RzToolButton"));
+        QCOMPARE(tools.size(), 10);
+        for (const QToolButton* button : tools) {
+            QCOMPARE(int(button->toolButtonStyle()), style);
+            QVERIFY2(button->isVisible() && button->geometry().right() < toolbar->width(),
+                     qPrintable(button->objectName()));
+        }
+        if (language == TInterfaceLanguage::Chinese) {
+            QCOMPARE(widget<QToolButton>(*frmMain, "RzToolButton5")->width(), 92);
+            QCOMPARE(widget<QToolButton>(*frmMain, "RzToolButtonNew")->width(), 68);
+        }
+    }
 
     void everyWindowSpeaksTheChosenLanguage_data() {
         QTest::addColumn<TInterfaceLanguage>("language");

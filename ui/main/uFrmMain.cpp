@@ -67,6 +67,14 @@ bool IsCaptionCut(const QListWidget* list, const QListWidgetItem* item) {
     return needed.height() > room.height() || needed.width() > room.width();
 }
 
+// A tool button's width with its caption beside its picture: the picture, the caption and a
+// few pixels of margin on each side and between them.
+int WidthBeside(const QToolButton* button) {
+    const int margin = 4;
+    return button->iconSize().width() + button->fontMetrics().horizontalAdvance(button->text()) +
+           3 * margin;
+}
+
 // Menus would take "&" as an access key; captions are shown exactly as written.
 QString menuCaption(const QString& text) {
     QString caption = text;
@@ -237,14 +245,16 @@ void TfrmMain::CreateToolbar() {
 // whole toolbar still fits the window.
 void TfrmMain::FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons) {
     const bool besideFits = std::all_of(buttons.begin(), buttons.end(), [](const auto& button) {
-        return button.first->sizeHint().width() <= button.second;
+        return WidthBeside(button.first) <= button.second;
     });
     for (const auto& [button, width] : buttons) {
-        if (!besideFits)
-            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        if (besideFits) {
+            button->setFixedSize(width, ToolButtonHeight + 4);
+            continue;
+        }
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         const QSize needed = button->sizeHint();
-        button->setFixedSize(qMax(width, needed.width()),
-                             besideFits ? ToolButtonHeight + 4 : needed.height());
+        button->setFixedSize(qMax(width, needed.width()), needed.height());
     }
 }
 
