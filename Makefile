@@ -6,6 +6,9 @@ JOBS ?= $(shell nproc)
 
 PACKAGES_BUILD := qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite cmake ninja-build g++ \
                   tango-icon-theme fonts-arphic-uming fonts-wqy-microhei
+# Translations (Qt's own Chinese texts, lupdate/lrelease and their CMake functions) and the
+# SVG renderer that draws the pictures at twice their size.
+PACKAGES_L10N := qt6-translations-l10n qt6-l10n-tools qt6-tools-dev librsvg2-bin
 PACKAGES_TEST := xvfb xauth xdotool trayer imagemagick
 # The end-to-end test's window manager (minimising needs one) and xwininfo/xprop.
 PACKAGES_TEST += openbox x11-utils
@@ -26,7 +29,7 @@ define install_missing
 endef
 
 deps-build:
-	$(call install_missing,$(PACKAGES_BUILD))
+	$(call install_missing,$(PACKAGES_BUILD) $(PACKAGES_L10N))
 
 deps-test: deps-build
 	$(call install_missing,$(PACKAGES_TEST))

@@ -2,6 +2,7 @@
 #include "uDataModule.h"
 #include "uFrmMain.h"
 #include "uStoreAtStart.h"
+#include "uLanguage.h"
 #include "uUiKit.h"
 
 #include <QTimer>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     if (!platform().acquireSingleInstance("KELDA"))
         return 0;
     platform().importPersistentEnvironment();
+    InstallTranslations(StoredInterfaceLanguage());
 
     dm = new Tdm;
     OpenStoreAtStart(*dm);

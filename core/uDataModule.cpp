@@ -24,13 +24,27 @@
 
 Tdm* dm = nullptr;
 
-int TImageList::Add(const QImage& image) {
+QIcon TImageList::Icon(int index) const {
+    QIcon icon;
+    AddPicture(icon, m_images.at(index), m_images2x.at(index));
+    return icon;
+}
+QList<QIcon> TImageList::Icons() const {
+    QList<QIcon> icons;
+    for (int i = 0; i < Count(); ++i)
+        icons.append(Icon(i));
+    return icons;
+}
+int TImageList::Add(const QImage& image, const QImage& image2x) {
     m_images.append(image);
+    m_images2x.append(image2x);
     return Count() - 1;
 }
 void TImageList::TruncateTo(int count) {
-    while (Count() > count)
+    while (Count() > count) {
         m_images.removeLast();
+        m_images2x.removeLast();
+    }
 }
 
 namespace {
@@ -38,8 +52,6 @@ namespace {
 constexpr int CategoryPictureCount = 45;
 constexpr int PictureSize = 32;
 const char* const UpdateFailed = "Update failed";
-const char* const NotPrepared =
-    "The shortcut store is not open: the data folder has not been prepared";
 
 // One attached database file, the table it holds and the columns the program uses.
 struct TableFile {
@@ -183,16 +195,18 @@ void insertGroup(const QSqlDatabase& db, int number, const TQShortCutGroup& grou
     executeSingleRow(insert);
 }
 
-QImage compiledPicture(const QString& name) {
-    QImage image = Picture(name);
+QImage compiledPicture(const QString& name, int scale = 1) {
+    QImage image = Picture(name, scale);
     if (image.isNull())
-        throw KeldaError("Missing picture " + name);
+        throw KeldaError(
+            Tdm::tr("程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA").arg(name));
     return image;
 }
 
 // A red round sign with a white question mark: the picture of a missing program.
-QImage missingProgramPicture() {
-    QImage image(PictureSize, PictureSize, QImage::Format_ARGB32_Premultiplied);
+QImage missingProgramPicture(int scale = 1) {
+    QImage image(PictureSize * scale, PictureSize * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -246,7 +260,7 @@ QString headerFault(const QString& path) {
     const QByteArray header = file.read(100);
     static const QByteArray magic("SQLite format 3", 16);
     if (header.size() < 100 || !header.startsWith(magic))
-        return QStringLiteral("file is not a database");
+        return Tdm::tr("文件不是 SQLite 数据库");
     const uchar* bytes = reinterpret_cast<const uchar*>(header.constData());
     const quint16 storedPageSize = qFromBigEndian<quint16>(bytes + 16);
     const qint64 pageSize = storedPageSize == 1 ? 65536 : storedPageSize;
@@ -254,7 +268,7 @@ QString headerFault(const QString& path) {
     const quint32 pageCount = qFromBigEndian<quint32>(bytes + 28);
     const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
     if (validFor == changeCounter && pageCount * pageSize > file.size())
-        return QStringLiteral("the file is truncated");
+        return Tdm::tr("文件不完整，后半部分缺失");
     return {};
 }
 
@@ -285,10 +299,10 @@ void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& fi
     if (!fault.isEmpty())
         throw KeldaError(fault);
     if (!hasTable)
-        throw KeldaError(QStringLiteral("no table ") + file.table);
+        throw KeldaError(Tdm::tr("文件中没有表 %1").arg(QString::fromLatin1(file.table)));
     const QStringList missing = missingColumns(db, file);
     if (!missing.isEmpty())
-        throw KeldaError(QStringLiteral("no column ") + missing.join(", "));
+        throw KeldaError(Tdm::tr("表中缺少列 %1").arg(missing.join(", ")));
 }
 
 void detach(const QSqlDatabase& db, const TableFile& file) {
@@ -302,8 +316,11 @@ void attachExistingTable(const QSqlDatabase& db, const QString& path, const Tabl
         checkTable(db, path, file);
     } catch (const KeldaError& error) {
         detach(db, file);
-        throw KeldaError("The table file " + path +
-                         " is damaged or is not a KELDA table: " + QString::fromUtf8(error.what()));
+        throw KeldaError(
+            Tdm::tr("表文件 %1 已损坏，或者不是 KELDA 的表（%2）。KELDA 没有改动这个文件。"
+                    "请从备份恢复它，或者把它移到别处后重新启动 KELDA，"
+                    "程序会新建一个空表")
+                .arg(path, QString::fromUtf8(error.what())));
     }
     makeDurable(db, file);
 }
@@ -325,14 +342,15 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
         execute(db, QString::fromLatin1(file.createStatement));
         detach(db, file);
         if (!QFile::rename(building, path))
-            throw KeldaError("cannot rename " + building);
+            throw KeldaError(Tdm::tr("无法把 %1 改名为 %2").arg(building, path));
         attach(db, path, file);
         makeDurable(db, file);
     } catch (const KeldaError& error) {
         detach(db, file);
         removeWithJournal(building);
-        throw KeldaError("Cannot create the table file " + path + ": " +
-                         QString::fromUtf8(error.what()));
+        throw KeldaError(Tdm::tr("无法创建表文件 %1（%2）。请确认驱动器没有写保护、空间足够，"
+                                 "然后重新启动 KELDA")
+                             .arg(path, QString::fromUtf8(error.what())));
     }
 }
 
@@ -364,7 +382,9 @@ const char* const ShortCutColumns =
 
 } // namespace
 
-Tdm::Tdm() : m_shortCutFault(NotPrepared), m_groupFault(NotPrepared) {
+Tdm::Tdm()
+    : m_shortCutFault(tr("快捷方式库没有打开：数据文件夹还没有准备好")),
+      m_groupFault(m_shortCutFault) {
     LoadPictures();
 }
 
@@ -373,11 +393,14 @@ Tdm::~Tdm() {
 }
 
 void Tdm::LoadPictures() {
+    const auto addBothSizes = [](TImageList& list, const QString& name) {
+        list.Add(compiledPicture(name), compiledPicture(name, 2));
+    };
     for (int i = 0; i < CategoryPictureCount; ++i)
-        ImageList1.Add(compiledPicture(QStringLiteral("category/%1").arg(i)));
-    ImageList2.Add(missingProgramPicture());
+        addBothSizes(ImageList1, QStringLiteral("category/%1").arg(i));
+    ImageList2.Add(missingProgramPicture(), missingProgramPicture(2));
     for (int i = PictureBat; i <= PictureOther; ++i)
-        ImageList2.Add(compiledPicture(QStringLiteral("filetype/%1").arg(i)));
+        addBothSizes(ImageList2, QStringLiteral("filetype/%1").arg(i));
 }
 
 void Tdm::DataModuleCreate() {
@@ -437,7 +460,7 @@ bool Tdm::IsOpen() const {
 
 void Tdm::CloseStore() {
     m_shortCutFault = m_groupFault =
-        QCoreApplication::translate("Tdm", "快速启动数据已关闭，请稍后再试");
+        tr("快捷方式库已关闭，请稍后再试");
     if (m_connectionName.isEmpty())
         return;
     QSqlDatabase::database(m_connectionName, false).close();

@@ -2,6 +2,8 @@
 
 #include "uShortCut.h"
 
+#include <QCoreApplication>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -9,23 +11,29 @@
 
 class QSqlDatabase;
 
-// A list of 32x32 pictures addressed by index.
+// A list of 32x32 pictures addressed by index; a picture may have a 64x64 twin for screens
+// scaled by 2.
 class TImageList {
 public:
     int Count() const { return static_cast<int>(m_images.size()); }
     const QImage& Image(int index) const { return m_images.at(index); }
-    const QList<QImage>& Images() const { return m_images; }
-    int Add(const QImage& image);
+    // The picture and its twin in one icon.
+    QIcon Icon(int index) const;
+    QList<QIcon> Icons() const;
+    int Add(const QImage& image, const QImage& image2x = QImage());
     // Removes the images from `index` to the end.
     void TruncateTo(int count);
 
 private:
     QList<QImage> m_images;
+    QList<QImage> m_images2x;
 };
 
 // The data module: owns the store's connection, the category pictures and the file-type
 // pictures for the whole run. Every window reads and writes data through it.
 class Tdm {
+    Q_DECLARE_TR_FUNCTIONS(Tdm)
+
 public:
     // Loads the pictures only; DataModuleCreate prepares the folder and the tables.
     Tdm();

@@ -28,7 +28,7 @@ private slots:
 
     void iconListOffersEveryCategoryPicture() {
         TfrmCrShortCutG dialog;
-        dialog.SetPictures(dm->ImageList1.Images());
+        dialog.SetPictures(dm->ImageList1.Icons());
         QCOMPARE(dialog.windowTitle(), QString("快速启动分类"));
         QCOMPARE(nameEdit(dialog)->text(), QString("请输入"));
         QListWidget* icons = iconList(dialog);

@@ -492,8 +492,10 @@ void TestStore::unwritableDataFolderFailsEveryOperation() {
         },
         [&] { store.SetGroupOrder({"g"}); },
     };
-    for (const auto& operation : operations)
-        QVERIFY(errorOf(operation).contains("Cannot create " + world.dataDir()));
+    for (const auto& operation : operations) {
+        const QString error = errorOf(operation);
+        QVERIFY2(error.contains("无法创建数据文件夹 " + world.dataDir()), qPrintable(error));
+    }
     QVERIFY(QFileInfo(world.dataDir()).isFile());
 }
 

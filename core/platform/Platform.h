@@ -106,6 +106,10 @@ public:
 
     // Run at start (value "kelda" of the Run key on Windows, an autostart entry elsewhere).
     virtual bool runAtStartPresent() const = 0;
+    // Run at start starts the program when the system starts (Windows) or when the user logs
+    // in (an autostart entry), which the options say in their caption.
+    enum class StartMoment { SystemStart, Login };
+    virtual StartMoment runAtStartMoment() const = 0;
     virtual void writeRunAtStart(const std::string& executable) = 0;
     virtual void deleteRunAtStart() = 0;
 };

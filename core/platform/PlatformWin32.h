@@ -38,6 +38,7 @@ public:
     std::string readSetting(const std::string& name) const override;
     void writeSetting(const std::string& name, const std::string& value) override;
     bool runAtStartPresent() const override;
+    StartMoment runAtStartMoment() const override { return StartMoment::SystemStart; }
     void writeRunAtStart(const std::string& executable) override;
     void deleteRunAtStart() override;
 

@@ -3,7 +3,7 @@
 #include "uShortCut.h"
 
 #include <QDialog>
-#include <QImage>
+#include <QIcon>
 #include <QList>
 #include <functional>
 
@@ -22,7 +22,7 @@ public:
     ~TfrmCrShortCutG() override;
 
     // The category pictures to choose from, captioned with their indexes.
-    void SetPictures(const QList<QImage>& pictures);
+    void SetPictures(const QList<QIcon>& pictures);
     // Tells whether a category of that name exists already; asked when OK is pressed.
     void SetGroupExists(const std::function<bool(const QString&)>& groupExists);
     // Edits a stored category: its name and picture preset, OK says "确定", and only another

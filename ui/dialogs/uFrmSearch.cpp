@@ -79,7 +79,7 @@ void TfrmSearch::RzDialogButtons1ClickOk() {
     // Taken literally: %removedrive% is not expanded here.
     const QString path = ui->RzButtonEditPath->text();
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
-        MessageDlg(QStringLiteral("请输入要查找的目录"), mtError, mbOK);
+        MessageDlg(tr("请输入要查找的目录"), mtError, mbOK);
         return;
     }
     SearchInfo.Path = path;

@@ -7,11 +7,13 @@
 
 class QAction;
 class QActionGroup;
+class QHelpEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class TTrayMenu;
+class QToolButton;
 class TfrmShortCut;
 
 namespace Ui {
@@ -103,6 +105,7 @@ private:
     void FormDestroy();
     void CreateActions();
     void CreateToolbar();
+    void FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons);
     void CreateTray();
     void ConnectEvents();
     void CentreOnScreen();
@@ -111,6 +114,7 @@ private:
     QFont BoldFont() const;
     void MarkSelectedTab();
     void FitTabStripWidth();
+    void ShowCutCaption(const QHelpEvent* event);
     // Command helpers.
     void PrepareShortCutEditor(TfrmShortCut& editor, int mode);
     void AddUnlessStored(TQShortCut record);
@@ -118,7 +122,8 @@ private:
     void DeleteProgramFolder(const TQShortCut& record);
     void RemoveRebuiltTrayItems();
     QAction* CreateCategoryItem(const TQShortCutGroup& group, const TQShortCutList& records);
-    QImage TrayPicture(const TQShortCut& record) const;
+    QIcon TrayIcon(const TQShortCut& record) const;
+    QString TrayToolTip() const;
     void CreateCategoryCommands();
     void AddDroppedFiles(const QStringList& files, const QString& groupName);
     void EditCurrentGroup(bool choosePicture);
@@ -135,6 +140,7 @@ private:
     TTrayMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
+    QStyle* m_trayMenuStyle = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
     bool m_showMainForm = true;
 };

@@ -123,7 +123,7 @@ void TfrmMain::EditCurrentGroup(bool choosePicture) {
     TQShortCutGroup changed;
     {
         TfrmCrShortCutG dialog(this);
-        dialog.SetPictures(dm->ImageList1.Images());
+        dialog.SetPictures(dm->ImageList1.Icons());
         dialog.SetGroupExists([](const QString& other) { return dm->GroupExists(other); });
         dialog.SetEditGroup(StoredGroup(name), choosePicture);
         if (ShowModal(dialog) != mrOk)

@@ -12,6 +12,7 @@
 #include "uFrmSearch.h"
 #include "uFrmSearchProgress.h"
 #include "uFrmShortcut.h"
+#include "uLanguage.h"
 #include "uUiKit.h"
 
 #include <optional>
@@ -33,8 +34,7 @@ std::optional<QStringList> SearchForFiles(const TSearchInfo& info, QWidget* wind
 }
 
 QString ProgressText(int done, int count) {
-    return QStringLiteral("正在处理") + QString::number(done) + '/' + QString::number(count) +
-           QStringLiteral("个文件");
+    return TfrmMain::tr("正在处理%1/%2个文件").arg(done).arg(count);
 }
 
 QStringList LogicalDrives() {
@@ -53,6 +53,8 @@ void ShowCurrentOptions(TfrmOption& dialog) {
     dialog.SetProgram(exePath, QString::fromStdString(platform().drivePart(exePath.toStdString())));
     settings.RunAtStart = platform().runAtStartPresent();
     settings.StartInTray = platform().readSetting("min") == "1";
+    settings.Language = StoredInterfaceLanguage();
+    dialog.SetRunAtStartMoment(platform().runAtStartMoment());
     dialog.SetSettings(settings);
 }
 
@@ -66,6 +68,10 @@ void StoreOptions(const TOptionSettings& settings) {
     else
         platform().deleteRunAtStart();
     platform().writeSetting("min", settings.StartInTray ? "1" : "0");
+    if (settings.Language != StoredInterfaceLanguage()) {
+        StoreInterfaceLanguage(settings.Language);
+        MessageDlg(TfrmMain::tr("界面语言将在下次启动 KELDA 时更换"), mtInformation, mbOK);
+    }
 }
 
 } // namespace
@@ -94,7 +100,7 @@ QString TfrmMain::OfferFind(const QString& find, const QString& category) {
 void TfrmMain::ActionSearchScExecute() {
     TSearchInfo info;
     {
-        TfrmSearch dialog;
+        TfrmSearch dialog(this);
         if (ShowModal(dialog) != mrOk)
             return;
         info = dialog.SearchInfo;
@@ -104,11 +110,10 @@ void TfrmMain::ActionSearchScExecute() {
         return;
     const QStringList& finds = *found;
     if (finds.isEmpty()) {
-        MessageDlg(QStringLiteral("没有搜索到可执行文件"), mtInformation, mbOK);
+        MessageDlg(tr("没有搜索到可执行文件"), mtInformation, mbOK);
         return;
     }
-    const QString question = QStringLiteral("找到") + QString::number(finds.size()) +
-                             QStringLiteral("个可执行文件，要进行分类么？");
+    const QString question = tr("找到%1个可执行文件，要进行分类么？").arg(finds.size());
     if (MessageDlg(question, mtConfirmation, mbYesNo) != mrYes)
         return;
     QString category = CurrentGroupName();
@@ -116,17 +121,17 @@ void TfrmMain::ActionSearchScExecute() {
         category = OfferFind(finds.at(i), category);
         ShowStatus(ProgressText(i + 1, finds.size()));
     }
-    ShowStatus(QStringLiteral("批量处理文件结束。"));
+    ShowStatus(tr("批量处理文件结束。"));
 }
 
 void TfrmMain::ActionOptionExecute() {
-    TfrmOption dialog;
+    TfrmOption dialog(this);
     ShowCurrentOptions(dialog);
     if (ShowModal(dialog) == mrOk)
         StoreOptions(dialog.GetSettings());
 }
 
 void TfrmMain::ActionAboutExecute() {
-    TAboutBox box;
+    TAboutBox box(this);
     ShowModal(box);
 }
