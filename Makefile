@@ -6,7 +6,12 @@ JOBS ?= $(shell nproc)
 
 PACKAGES_BUILD := qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite cmake ninja-build g++ \
                   tango-icon-theme fonts-arphic-uming fonts-wqy-microhei
+# Translations (Qt's own Chinese texts, lupdate/lrelease and their CMake functions) and the
+# SVG renderer that draws the pictures at twice their size.
+PACKAGES_L10N := qt6-translations-l10n qt6-l10n-tools qt6-tools-dev librsvg2-bin
 PACKAGES_TEST := xvfb xauth xdotool trayer imagemagick
+# The end-to-end test's window manager (minimising needs one) and xwininfo/xprop.
+PACKAGES_TEST += openbox x11-utils
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
 PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
@@ -24,7 +29,7 @@ define install_missing
 endef
 
 deps-build:
-	$(call install_missing,$(PACKAGES_BUILD))
+	$(call install_missing,$(PACKAGES_BUILD) $(PACKAGES_L10N))
 
 deps-test: deps-build
 	$(call install_missing,$(PACKAGES_TEST))
@@ -74,7 +79,7 @@ asan: deps-test
 # libFuzzer (clang): each target runs FUZZ_SECONDS on its seeds and kept crash inputs in
 # tests/fuzz/<target>/; a crash input is written to $(BUILD_DIR)-fuzz/crashes/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_paths fuzz_pe_icon fuzz_ficon
+FUZZ_TARGETS := fuzz_paths fuzz_pe_icon fuzz_ficon fuzz_import
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
               -fno-omit-frame-pointer
 

@@ -2,11 +2,13 @@
 
 #include "KeldaError.h"
 #include "Platform.h"
+#include "uBackup.h"
 #include "uCommon.h"
 #include "uPictures.h"
 #include "uStoredPicture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,13 +25,27 @@
 
 Tdm* dm = nullptr;
 
-int TImageList::Add(const QImage& image) {
+QIcon TImageList::Icon(int index) const {
+    QIcon icon;
+    AddPicture(icon, m_images.at(index), m_images2x.at(index));
+    return icon;
+}
+QList<QIcon> TImageList::Icons() const {
+    QList<QIcon> icons;
+    for (int i = 0; i < Count(); ++i)
+        icons.append(Icon(i));
+    return icons;
+}
+int TImageList::Add(const QImage& image, const QImage& image2x) {
     m_images.append(image);
+    m_images2x.append(image2x);
     return Count() - 1;
 }
 void TImageList::TruncateTo(int count) {
-    while (Count() > count)
+    while (Count() > count) {
         m_images.removeLast();
+        m_images2x.removeLast();
+    }
 }
 
 namespace {
@@ -37,8 +53,6 @@ namespace {
 constexpr int CategoryPictureCount = 45;
 constexpr int PictureSize = 32;
 const char* const UpdateFailed = "Update failed";
-const char* const NotPrepared =
-    "The shortcut store is not open: the data folder has not been prepared";
 
 // One attached database file, the table it holds and the columns the program uses.
 struct TableFile {
@@ -155,16 +169,45 @@ QByteArray bmpFileImage(const QImage& image) {
     return bytes;
 }
 
-QImage compiledPicture(const QString& name) {
-    QImage image = Picture(name);
+void insertShortCut(const QSqlDatabase& db, const TQShortCut& shortCut) {
+    QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
+                                   " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
+    query.addBindValue(shortCut.GroupName);
+    query.addBindValue(shortCut.DisplayName);
+    query.addBindValue(shortCut.FileName);
+    query.addBindValue(shortCut.Parameters);
+    query.addBindValue(bmpFileImage(shortCut.IconBitmap));
+    execute(query);
+}
+
+// 0 when there is no category.
+int highestGroupNumber(const QSqlDatabase& db) {
+    QSqlQuery highest = prepared(db, "SELECT max(groupindex) FROM scg.t_scg");
+    execute(highest);
+    return nextRow(highest) ? highest.value(0).toInt() : 0;
+}
+
+void insertGroup(const QSqlDatabase& db, int number, const TQShortCutGroup& group) {
+    QSqlQuery insert =
+        prepared(db, "INSERT INTO scg.t_scg (groupindex, groupname, imageindex) VALUES (?, ?, ?)");
+    insert.addBindValue(number);
+    insert.addBindValue(group.GroupName);
+    insert.addBindValue(group.ImageIndex);
+    executeSingleRow(insert);
+}
+
+QImage compiledPicture(const QString& name, int scale = 1) {
+    QImage image = Picture(name, scale);
     if (image.isNull())
-        throw KeldaError("Missing picture " + name);
+        throw KeldaError(
+            Tdm::tr("程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA").arg(name));
     return image;
 }
 
 // A red round sign with a white question mark: the picture of a missing program.
-QImage missingProgramPicture() {
-    QImage image(PictureSize, PictureSize, QImage::Format_ARGB32_Premultiplied);
+QImage missingProgramPicture(int scale = 1) {
+    QImage image(PictureSize * scale, PictureSize * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -218,7 +261,7 @@ QString headerFault(const QString& path) {
     const QByteArray header = file.read(100);
     static const QByteArray magic("SQLite format 3", 16);
     if (header.size() < 100 || !header.startsWith(magic))
-        return QStringLiteral("file is not a database");
+        return Tdm::tr("文件不是 SQLite 数据库");
     const uchar* bytes = reinterpret_cast<const uchar*>(header.constData());
     const quint16 storedPageSize = qFromBigEndian<quint16>(bytes + 16);
     const qint64 pageSize = storedPageSize == 1 ? 65536 : storedPageSize;
@@ -226,7 +269,7 @@ QString headerFault(const QString& path) {
     const quint32 pageCount = qFromBigEndian<quint32>(bytes + 28);
     const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
     if (validFor == changeCounter && pageCount * pageSize > file.size())
-        return QStringLiteral("the file is truncated");
+        return Tdm::tr("文件不完整，后半部分缺失");
     return {};
 }
 
@@ -257,10 +300,10 @@ void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& fi
     if (!fault.isEmpty())
         throw KeldaError(fault);
     if (!hasTable)
-        throw KeldaError(QStringLiteral("no table ") + file.table);
+        throw KeldaError(Tdm::tr("文件中没有表 %1").arg(QString::fromLatin1(file.table)));
     const QStringList missing = missingColumns(db, file);
     if (!missing.isEmpty())
-        throw KeldaError(QStringLiteral("no column ") + missing.join(", "));
+        throw KeldaError(Tdm::tr("表中缺少列 %1").arg(missing.join(", ")));
 }
 
 void detach(const QSqlDatabase& db, const TableFile& file) {
@@ -274,8 +317,11 @@ void attachExistingTable(const QSqlDatabase& db, const QString& path, const Tabl
         checkTable(db, path, file);
     } catch (const KeldaError& error) {
         detach(db, file);
-        throw KeldaError("The table file " + path +
-                         " is damaged or is not a KELDA table: " + QString::fromUtf8(error.what()));
+        throw KeldaError(
+            Tdm::tr("表文件 %1 已损坏，或者不是 KELDA 的表（%2）。KELDA 没有改动这个文件。"
+                    "请从备份恢复它，或者把它移到别处后重新启动 KELDA，"
+                    "程序会新建一个空表")
+                .arg(path, QString::fromUtf8(error.what())));
     }
     makeDurable(db, file);
 }
@@ -297,14 +343,15 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
         execute(db, QString::fromLatin1(file.createStatement));
         detach(db, file);
         if (!QFile::rename(building, path))
-            throw KeldaError("cannot rename " + building);
+            throw KeldaError(Tdm::tr("无法把 %1 改名为 %2").arg(building, path));
         attach(db, path, file);
         makeDurable(db, file);
     } catch (const KeldaError& error) {
         detach(db, file);
         removeWithJournal(building);
-        throw KeldaError("Cannot create the table file " + path + ": " +
-                         QString::fromUtf8(error.what()));
+        throw KeldaError(Tdm::tr("无法创建表文件 %1（%2）。请确认驱动器没有写保护、空间足够，"
+                                 "然后重新启动 KELDA")
+                             .arg(path, QString::fromUtf8(error.what())));
     }
 }
 
@@ -350,7 +397,7 @@ const char* const ShortCutColumns =
 
 } // namespace
 
-Tdm::Tdm() : m_shortCutFault(NotPrepared), m_groupFault(NotPrepared) {
+Tdm::Tdm() : m_shortCutFault(tr("数据文件夹还没有准备好")), m_groupFault(m_shortCutFault) {
     LoadPictures();
 }
 
@@ -359,11 +406,14 @@ Tdm::~Tdm() {
 }
 
 void Tdm::LoadPictures() {
+    const auto addBothSizes = [](TImageList& list, const QString& name) {
+        list.Add(compiledPicture(name), compiledPicture(name, 2));
+    };
     for (int i = 0; i < CategoryPictureCount; ++i)
-        ImageList1.Add(compiledPicture(QStringLiteral("category/%1").arg(i)));
-    ImageList2.Add(missingProgramPicture());
+        addBothSizes(ImageList1, QStringLiteral("category/%1").arg(i));
+    ImageList2.Add(missingProgramPicture(), missingProgramPicture(2));
     for (int i = PictureBat; i <= PictureOther; ++i)
-        ImageList2.Add(compiledPicture(QStringLiteral("filetype/%1").arg(i)));
+        addBothSizes(ImageList2, QStringLiteral("filetype/%1").arg(i));
 }
 
 void Tdm::DataModuleCreate() {
@@ -377,8 +427,11 @@ void Tdm::DataModuleCreate() {
     const QString separator = folder.endsWith('\\') ? QStringLiteral("\\") : QStringLiteral("/");
     DataPath = folder + "data";
     if (!QFileInfo(DataPath).isDir() && !QDir().mkdir(DataPath)) {
-        m_shortCutFault = m_groupFault = "Cannot create " + DataPath;
-        throw KeldaError(m_shortCutFault);
+        m_shortCutFault = m_groupFault =
+            tr("无法创建数据文件夹 %1。请确认驱动器没有写保护、空间足够，"
+               "然后重新启动 KELDA")
+                .arg(DataPath);
+        throw KeldaError("Cannot create " + DataPath);
     }
     ShortCutTable = QuoteString(DataPath + separator + ShortCutFile.fileName);
     GroupTable = QuoteString(DataPath + separator + GroupFile.fileName);
@@ -395,6 +448,12 @@ void Tdm::OpenStore(const QString& separator) {
         m_shortCutFault = m_groupFault = engineText(db.lastError());
         throw KeldaError(m_shortCutFault);
     }
+    try {
+        TBackups(DataPath).FinishInterruptedRestore();
+    } catch (const KeldaError& error) {
+        m_shortCutFault = m_groupFault = QString::fromUtf8(error.what());
+        throw;
+    }
     m_shortCutFault = openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
     m_groupFault = openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
     QStringList faults{m_shortCutFault, m_groupFault};
@@ -408,6 +467,15 @@ void Tdm::DataModuleDestroy() {
     BatFileBitmap = QImage();
     ComFileBitmap = QImage();
     OtherFileBitmap = QImage();
+    CloseStore();
+}
+
+bool Tdm::IsOpen() const {
+    return !m_connectionName.isEmpty() && m_shortCutFault.isEmpty() && m_groupFault.isEmpty();
+}
+
+void Tdm::CloseStore() {
+    m_shortCutFault = m_groupFault = tr("快捷方式库已关闭，请稍后再试");
     if (m_connectionName.isEmpty())
         return;
     QSqlDatabase::database(m_connectionName, false).close();
@@ -415,10 +483,15 @@ void Tdm::DataModuleDestroy() {
     m_connectionName.clear();
 }
 
+void Tdm::ReopenStore() {
+    CloseStore();
+    DataModuleCreate();
+}
+
 QSqlDatabase Tdm::Database(Table table) const {
     const QString& fault = table == Table::ShortCuts ? m_shortCutFault : m_groupFault;
     if (!fault.isEmpty())
-        throw KeldaError(fault);
+        throw KeldaError(tr("快捷方式库没有打开，操作没有执行：%1").arg(fault));
     return QSqlDatabase::database(m_connectionName, false);
 }
 
@@ -429,14 +502,18 @@ bool Tdm::ShortCutExists(const QString& fileName) const {
 void Tdm::AddShortCut(TQShortCut& shortCut) {
     const QSqlDatabase db = Database(Table::ShortCuts);
     shortCut.CaptureIcon();
-    QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
-                                   " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
-    query.addBindValue(shortCut.GroupName);
-    query.addBindValue(shortCut.DisplayName);
-    query.addBindValue(shortCut.FileName);
-    query.addBindValue(shortCut.Parameters);
-    query.addBindValue(bmpFileImage(shortCut.IconBitmap));
-    execute(query);
+    insertShortCut(db, shortCut);
+}
+
+void Tdm::AddShortCuts(TQShortCutList& shortCuts) {
+    const QSqlDatabase db = Database(Table::ShortCuts);
+    // The programs are read before the tables are locked.
+    for (TQShortCut& shortCut : shortCuts)
+        shortCut.CaptureIcon();
+    Transaction transaction(db);
+    for (const TQShortCut& shortCut : shortCuts)
+        insertShortCut(db, shortCut);
+    transaction.commit();
 }
 
 void Tdm::DeleteShortCut(const TQShortCut& shortCut) {
@@ -481,15 +558,25 @@ bool Tdm::GroupExists(const QString& groupName) const {
 void Tdm::AddGroup(const TQShortCutGroup& group) {
     const QSqlDatabase db = Database(Table::Groups);
     Transaction transaction(db);
-    QSqlQuery highest = prepared(db, "SELECT max(groupindex) FROM scg.t_scg");
-    execute(highest);
-    const int number = nextRow(highest) ? highest.value(0).toInt() + 1 : 1;
-    QSqlQuery insert =
-        prepared(db, "INSERT INTO scg.t_scg (groupindex, groupname, imageindex) VALUES (?, ?, ?)");
-    insert.addBindValue(number);
-    insert.addBindValue(group.GroupName);
-    insert.addBindValue(group.ImageIndex);
-    executeSingleRow(insert);
+    insertGroup(db, highestGroupNumber(db) + 1, group);
+    transaction.commit();
+}
+
+void Tdm::UpdateGroup(const QString& oldName, const TQShortCutGroup& group) {
+    const QSqlDatabase db = Database(Table::ShortCuts);
+    Database(Table::Groups);
+    Transaction transaction(db);
+    QSqlQuery row =
+        prepared(db, "UPDATE scg.t_scg SET groupname=?, imageindex=? WHERE groupname=?");
+    row.addBindValue(group.GroupName);
+    row.addBindValue(group.ImageIndex);
+    row.addBindValue(oldName);
+    executeSingleRow(row);
+    QSqlQuery members =
+        prepared(db, "UPDATE sc.t_sc SET ShortCutGroupName=? WHERE ShortCutGroupName=?");
+    members.addBindValue(group.GroupName);
+    members.addBindValue(oldName);
+    execute(members);
     transaction.commit();
 }
 
@@ -528,4 +615,16 @@ void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
     std::stable_sort(list.begin(), list.end(), [](const TQShortCut& a, const TQShortCut& b) {
         return codePointLess(a.GroupName, b.GroupName);
     });
+}
+
+void Tdm::AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts) {
+    const QSqlDatabase db = Database(Table::ShortCuts);
+    Database(Table::Groups);
+    Transaction transaction(db);
+    int number = highestGroupNumber(db);
+    for (const TQShortCutGroup& group : groups)
+        insertGroup(db, ++number, group);
+    for (const TQShortCut& shortCut : shortCuts)
+        insertShortCut(db, shortCut);
+    transaction.commit();
 }

@@ -8,6 +8,15 @@
 // Show commands of the shell "open" verb (the Win32 values).
 enum ShowCommand { ShowNormal = 1, ShowPlain = 5 };
 
+// What a shortcut file of the desktop points to. `program` is empty when the file is a
+// shortcut that names no program (a web link, a damaged file).
+struct ShortcutTarget {
+    std::string program;    // the program or document, as found on disk
+    std::string parameters; // in the form that shellOpen takes them
+    std::string name;       // the name the desktop shows for the shortcut
+    std::string icon;       // a picture file or an icon-theme name; may be empty
+};
+
 // Why the physical delete must keep a folder whole, in the order the reasons are checked.
 enum class FolderProtection {
     None,
@@ -74,6 +83,16 @@ public:
     // be kept whole, and why; None for a folder that does not exist.
     virtual FolderProtection folderProtection(const std::string& folder) const = 0;
 
+    // A shortcut file of this system (".lnk" on Windows, ".desktop" elsewhere) resolved to its
+    // target; nothing when `path` is no such file.
+    virtual std::optional<ShortcutTarget> resolveShortcutFile(const std::string& path) const = 0;
+    // A regular file that carries an execute permission; false where files carry none.
+    virtual bool isExecutableFile(const std::string& path) const = 0;
+    // Whether files carry execute permissions at all (and programs need no extension).
+    virtual bool filesCarryExecuteBits() const = 0;
+    // Whether a path is short enough for the system to open it.
+    virtual bool pathFitsLimit(const std::string& path) const = 0;
+
     // The first icon of an executable as an ICO file image (one entry), empty when none.
     virtual std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const = 0;
 
@@ -87,6 +106,10 @@ public:
 
     // Run at start (value "kelda" of the Run key on Windows, an autostart entry elsewhere).
     virtual bool runAtStartPresent() const = 0;
+    // Run at start starts the program when the system starts (Windows) or when the user logs
+    // in (an autostart entry), which the options say in their caption.
+    enum class StartMoment { SystemStart, Login };
+    virtual StartMoment runAtStartMoment() const = 0;
     virtual void writeRunAtStart(const std::string& executable) = 0;
     virtual void deleteRunAtStart() = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformLinux.h"
+#include "uEnvironment.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,43 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A small tmpfs mounted on `folder` for one test, so that a folder lies on a drive of its own
+// (the executable's drive, a drive that fills up). Mounting needs root; a test whose mount
+// was refused skips.
+class TmpfsDrive {
+public:
+    explicit TmpfsDrive(const QString& folder, const QString& size = QStringLiteral("16m"));
+    ~TmpfsDrive();
+    TmpfsDrive(const TmpfsDrive&) = delete;
+    TmpfsDrive& operator=(const TmpfsDrive&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() const;
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+// Installs a fresh TEnvironment as Env for its lifetime.
+class EnvScope {
+public:
+    EnvScope() { Env = &m_environment; }
+    ~EnvScope() { Env = nullptr; }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    TEnvironment m_environment;
+};
+
+// Writes an executable shell script that records its working folder (links resolved) and
+// its arguments into `outputPath`; the record appears whole, once the script has run.
+QString writeRecorderScript(const QString& path, const QString& outputPath);
+// What the script recorded: its working folder, then one entry per argument; empty until it
+// has run.
+QStringList recordedLines(const QString& outputPath);
 
 // A file system mounted for one test and unmounted at its end: a small tmpfs, or a bind mount
 // of a folder. Tests skip with refusal() where mounting is not allowed.

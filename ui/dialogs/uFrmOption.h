@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform.h"
+#include "uLanguage.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -25,6 +28,7 @@ struct TOptionSettings {
     QString RemoveDrive; // the drive behind %removedrive%; empty when none is selected
     bool RunAtStart = false;
     bool StartInTray = false;
+    TInterfaceLanguage Language = TInterfaceLanguage::Chinese; // from the next start
 };
 
 // The options dialog: run at start, start in the tray, the drive behind %removedrive%, and
@@ -44,6 +48,8 @@ public:
     TOptionSettings GetSettings() const;
     // The running program and its drive: the autorun button writes autorun.inf there.
     void SetProgram(const QString& exePath, const QString& drive);
+    // Names the moment run-at-start starts the program in its check box's caption.
+    void SetRunAtStartMoment(Platform::StartMoment moment);
 
     void RzDialogButtons1ClickOk();
     void RzButtonCreateFileClick();

@@ -2,6 +2,7 @@
 
 #include "KeldaError.h"
 #include "uCommon.h"
+#include "uTextRoomStyle.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -9,7 +10,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QSystemTrayIcon>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -19,7 +22,9 @@ struct HookState {
     QQueue<std::function<int(QDialog&)>> dialogs;
     QQueue<QString> openFiles;
     QQueue<QString> folders;
+    QQueue<QString> saveFiles;
     QList<UiTestHooks::ShownMessage> shown;
+    std::optional<bool> systemTray;
 };
 
 HookState& hooks() {
@@ -63,17 +68,17 @@ QMessageBox::Icon iconOf(TMsgDlgType type) {
     return QMessageBox::NoIcon;
 }
 
-// The platform's caption for each typed box, as the Windows originals show them.
+// The caption of each typed box, in the interface's language.
 QString captionOf(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return QStringLiteral("Warning");
+        return QCoreApplication::translate("UiKit", "警告");
     case mtError:
-        return QStringLiteral("Error");
+        return QCoreApplication::translate("UiKit", "错误");
     case mtInformation:
-        return QStringLiteral("Information");
+        return QCoreApplication::translate("UiKit", "信息");
     case mtConfirmation:
-        return QStringLiteral("Confirm");
+        return QCoreApplication::translate("UiKit", "确认");
     }
     return {};
 }
@@ -143,9 +148,9 @@ void Guarded(const std::function<void()>& handler) {
 void SetUpButtonBar(QDialog* dialog, QDialogButtonBox* bar, const QString& okCaption,
                     const std::function<void()>& okHandler) {
     QPushButton* ok = bar->button(QDialogButtonBox::Ok);
-    ok->setText(okCaption);
+    ok->setText(okCaption.isEmpty() ? QCoreApplication::translate("UiKit", "确定") : okCaption);
     ok->setDefault(true);
-    bar->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    bar->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("UiKit", "取消"));
     QObject::connect(bar, &QDialogButtonBox::accepted, dialog, okHandler);
     QObject::connect(bar, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 }
@@ -170,6 +175,16 @@ QString PickFolder(QWidget* parent) {
     return NativePath(QFileDialog::getExistingDirectory(parent));
 }
 
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset) {
+    if (hooks().enabled)
+        return takeQueued(hooks().saveFiles, "save file picker");
+    return QFileDialog::getSaveFileName(parent, QString(), preset, filter);
+}
+
+bool SystemTrayAvailable() {
+    return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 void ApplyApplicationFont() {
     // The windows are laid out for 宋体 at 12 pixels; elsewhere a CJK font stands in for it.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
@@ -180,12 +195,17 @@ void ApplyApplicationFont() {
     QApplication::setFont(font);
 }
 
+void ApplyApplicationStyle() {
+    QApplication::setStyle(new TTextRoomStyle(QApplication::style()->name()));
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("KELDA"));
     // The program ends when its main window closes, not when its last visible window does:
     // the window may be hidden in the tray.
     setQuitOnLastWindowClosed(false);
     ApplyApplicationFont();
+    ApplyApplicationStyle();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -215,11 +235,17 @@ void queueOpenFile(const QString& path) {
 void queueFolder(const QString& path) {
     hooks().folders.enqueue(path);
 }
+void queueSaveFile(const QString& path) {
+    hooks().saveFiles.enqueue(path);
+}
+void setSystemTrayAvailable(bool available) {
+    hooks().systemTray = available;
+}
 const QList<ShownMessage>& shownMessages() {
     return hooks().shown;
 }
 int pendingCount() {
     return hooks().answers.size() + hooks().dialogs.size() + hooks().openFiles.size() +
-           hooks().folders.size();
+           hooks().folders.size() + hooks().saveFiles.size();
 }
 } // namespace UiTestHooks

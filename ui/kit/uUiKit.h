@@ -43,13 +43,14 @@ template <typename Owner> auto GuardedSlot(Owner* owner, void (Owner::*handler)(
     return [owner, handler] { Guarded([owner, handler] { (owner->*handler)(); }); };
 }
 
-// Sets up a dialog's button bar: the two captions, OK as the default button (Enter), OK
-// running `okHandler` (which accepts once its checks pass), Cancel and Esc rejecting.
+// Sets up a dialog's button bar: the two captions (OK's is "确定" unless given), OK as the
+// default button (Enter), OK running `okHandler` (which accepts once its checks pass), Cancel
+// and Esc rejecting.
 void SetUpButtonBar(QDialog* dialog, QDialogButtonBox* bar, const QString& okCaption,
                     const std::function<void()>& okHandler);
 template <typename Dialog>
 void SetUpButtonBar(Dialog* dialog, QDialogButtonBox* bar, void (Dialog::*okHandler)(),
-                    const QString& okCaption = QStringLiteral("确定")) {
+                    const QString& okCaption = QString()) {
     SetUpButtonBar(static_cast<QDialog*>(dialog), bar, okCaption, GuardedSlot(dialog, okHandler));
 }
 
@@ -60,9 +61,16 @@ int ShowModal(QDialog& dialog);
 // separators.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset);
 QString PickFolder(QWidget* parent);
+// Asks where to write a file, offering `preset` as its name; asks before replacing one.
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset);
+
+// Whether a notification area runs that can hold the tray icon.
+bool SystemTrayAvailable();
 
 // Sets the program's font, 宋体 at 12 pixels, for every window.
 void ApplyApplicationFont();
+// Sets the program's style: the platform's, with room for the font's underscores.
+void ApplyApplicationStyle();
 
 // The application object: title "KELDA", the program's font; its notify() is the last-resort net
 // for exceptions.
@@ -89,6 +97,9 @@ void queueAnswer(int modalResult);
 void queueDialog(const std::function<int(QDialog&)>& fill);
 void queueOpenFile(const QString& path);
 void queueFolder(const QString& path);
+void queueSaveFile(const QString& path);
+// Decides whether a notification area exists (offscreen there is none) until reset().
+void setSystemTrayAvailable(bool available);
 const QList<ShownMessage>& shownMessages();
 int pendingCount();
 } // namespace UiTestHooks

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPair>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -12,11 +13,14 @@
 
 class QAction;
 class QActionGroup;
+class QHelpEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class TImageList;
 class TTrayMenu;
+class QToolButton;
 class TfrmShortCut;
 
 namespace Ui {
@@ -71,6 +75,17 @@ public:
     void ActionShowMainExecute();
     void ActionDeltreeExecute();
     void ActionOpenFolderExecute();
+    // The tab menu's category commands, in uFrmMainCategoryCommands.cpp.
+    void ActionRenameGroupExecute();
+    void ActionGroupPictureExecute();
+    // The File menu's commands that keep the list safe (uFrmMainListCommands.cpp).
+    void ActionRestoreExecute();
+    void ActionExportExecute();
+    void ActionImportExecute();
+
+    // The rolling backup: a moment after the window is up, then every hour; a failure is
+    // shown once in the status bar.
+    void StartIdleBackups();
 
     // Event handlers.
     void RzTabControl1TabClick();
@@ -82,6 +97,10 @@ public:
     void CoolTrayIcon1Click();
     void PopupMenu1Popup();
     void N2Click();
+    // Files dropped on the list or on a tab, and the tab menu, in uFrmMainCategoryCommands.cpp.
+    void RzListView1DragDrop(const QStringList& files);
+    void RzTabControl1DragDrop(const QStringList& files, const QString& tabCaption);
+    void RzTabControl1ContextPopup(const QPoint& position);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -93,6 +112,7 @@ private:
     void FormDestroy();
     void CreateActions();
     void CreateToolbar();
+    void FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons);
     void CreateTray();
     void ConnectEvents();
     void CentreOnScreen();
@@ -101,6 +121,7 @@ private:
     QFont BoldFont() const;
     void MarkSelectedTab();
     void FitTabStripWidth();
+    void ShowCutCaption(const QHelpEvent* event);
     // Command helpers.
     void PrepareShortCutEditor(TfrmShortCut& editor, int mode);
     void AddUnlessStored(TQShortCut record);
@@ -111,8 +132,17 @@ private:
     void FillCategoryItem(QAction* item, const TQShortCutGroup& group,
                           const TQShortCutList& records);
     QMenu* FilledTraySubmenu(const TQShortCutList& records);
-    QImage TrayPicture(const TQShortCut& record) const;
-    QIcon TrayIcon(const QImage& picture);
+    QIcon TrayIcon(const TQShortCut& record);
+    QIcon SharedTrayIcon(const TImageList& pictures, int index);
+    QString TrayToolTip() const;
+    void CreateCategoryCommands();
+    void AddDroppedFiles(const QStringList& files, const QString& groupName);
+    void EditCurrentGroup(bool choosePicture);
+    void SelectTab(const QString& groupName);
+    void CreateListCommands();
+    // After the store's content was replaced or merged: the tabs, the current category (when
+    // it still exists) and the tray menu.
+    void ReloadWholeList();
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
@@ -120,10 +150,11 @@ private:
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
     TTrayMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QStyle* m_trayMenuStyle = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
-    // The icons of the tray menu's last rebuild: a picture that many items show (a category's,
-    // a file type's) becomes an icon once.
-    QHash<qint64, QIcon> m_trayIcons;
+    // The icons of the tray menu's last rebuild that many items share.
+    QHash<QPair<const TImageList*, int>, QIcon> m_trayIcons;
     // What the rebuilds of the tray menu fill, kept from one opening to the next: the items in
     // front of the fixed ones (show-main, separator, one per category), and the categories'
     // submenus. The submenus have no parent widget: as children of the menu, thousands of them
