@@ -1,5 +1,6 @@
 #include "Platform.h"
 #include "uDataModule.h"
+#include "uFallbackFont.h"
 #include "uFrmMain.h"
 #include "uUiKit.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     if (!platform().acquireSingleInstance("KELDA"))
         return 0;
     platform().importPersistentEnvironment();
+    AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
 
     dm = new Tdm;
     Guarded([] { dm->DataModuleCreate(); });
