@@ -22,10 +22,10 @@ PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop
 RELEASE_DIR := $(BUILD_DIR)-release
 DIST_DIR := dist/KELDA
 
-.PHONY: run test bench build deps-build deps-test deps-bench format clean
+.PHONY: run test bench bench-build bench-portable build deps-build deps-test deps-bench format clean
 .PHONY: asan fuzz deps-fuzz
 .PHONY: wincheck deps-wincheck
-.PHONY: portable portable-check deps-portable deps-portable-check
+.PHONY: portable portable-check deps-portable deps-portable-check keep-old-data
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -60,8 +60,20 @@ build: deps-build
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_TESTS=ON -DKELDA_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# An older `make run` kept the list in $(BUILD_DIR)/app/data: it moves to the portable folder,
+# and is never deleted when both exist.
+keep-old-data:
+	@if [ -d $(BUILD_DIR)/app/data ]; then \
+	  if [ -e $(DIST_DIR)/data ]; then \
+	    echo "Both $(BUILD_DIR)/app/data and $(DIST_DIR)/data exist: keep one, move the other away"; \
+	    exit 1; \
+	  fi; \
+	  mkdir -p $(DIST_DIR) && mv $(BUILD_DIR)/app/data $(DIST_DIR)/data && \
+	  echo "Moved the list from $(BUILD_DIR)/app/data to $(DIST_DIR)/data"; \
+	fi
+
 # dist/KELDA/ is the folder a user copies to a stick; `make run` starts KELDA from there.
-portable: deps-portable
+portable: deps-portable keep-old-data
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=OFF \
 	      -DKELDA_WERROR=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelda
@@ -79,10 +91,17 @@ test: deps-test deps-bench build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Release build of the benchmark alone (it reuses the test fixtures, so no other test is built).
-bench: deps-bench
+bench-build: deps-bench
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=ON -DKELDA_BENCH=ON
 	cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target kelda_bench
+
+bench: bench-build
 	$(BUILD_DIR)-bench/bench/kelda_bench
+
+# The start-up figures with KELDA started from the portable folder.
+bench-portable: bench-build portable
+	KELDA_BENCH_PORTABLE_DIR=$(CURDIR)/$(DIST_DIR) $(BUILD_DIR)-bench/bench/kelda_bench \
+	    --benchmark_filter=start_up
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (gcc): any
 # report fails the test it occurs in. Suppressions, each explained, are in tests/sanitizers/.
@@ -136,6 +155,6 @@ format:
 	find app core ui tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 # Build folders and the portable folder's program files go; its data/ stays.
-clean:
+clean: keep-old-data
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz $(RELEASE_DIR)
 	[ ! -d $(DIST_DIR) ] || find $(DIST_DIR) -mindepth 1 -maxdepth 1 ! -name data -exec rm -rf {} +
