@@ -1,6 +1,7 @@
 #include "uDriveMove.h"
 
 #include "DrivePath.h"
+#include "KeldaError.h"
 #include "Platform.h"
 #include "uEnvironment.h"
 
@@ -40,6 +41,10 @@ QString DriveMoveText(const TDriveMove& move) {
 
 void UseCurrentDrive(const TDriveMove& move) {
     Env->RecordRemoveDrive(move.Current);
+    // The options dialog passes over a failed write; here it was the user's one request.
+    if (Env->GetRemoveDrive() != move.Current)
+        throw KeldaError(
+            QCoreApplication::translate("TDriveMove", "无法记录驱动器%1").arg(move.Current));
 }
 
 void KeepRecordedDrive(const TDriveMove& move) {

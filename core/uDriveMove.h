@@ -17,7 +17,8 @@ struct TDriveMove {
 std::optional<TDriveMove> DriveMoveToOffer();
 // The line that names both drives.
 QString DriveMoveText(const TDriveMove& move);
-// removedrive names the executable's drive from now on.
+// removedrive names the executable's drive from now on. Throws KeldaError when it cannot be
+// recorded.
 void UseCurrentDrive(const TDriveMove& move);
 // The recorded drive stays, and this pair is not offered again; another pair is.
 void KeepRecordedDrive(const TDriveMove& move);

@@ -78,6 +78,19 @@ private slots:
         QCOMPARE(qEnvironmentVariable("removedrive"), QString("E:"));
     }
 
+    void useCurrentDriveReportsAFailedWrite() {
+        World world;
+        world.sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
+        qputenv("removedrive", "F:");
+        const std::optional<TDriveMove> move = DriveMoveToOffer();
+        QVERIFY(move);
+        // The configuration home lies under a file: the environment file cannot be written.
+        qputenv("XDG_CONFIG_HOME", (world.sandbox.writeFile("blocker") + "/config").toUtf8());
+
+        QCOMPARE(errorOf([&] { UseCurrentDrive(*move); }), QString("无法记录驱动器E:"));
+        QCOMPARE(qEnvironmentVariable("removedrive"), QString("F:"));
+    }
+
     // "Keep" is stored with the settings, holds for its own pair only and changes nothing else.
     void keepHoldsForItsPairOnly() {
         World world;

@@ -6,8 +6,9 @@
 # the "stick" at /media/stick onto which the folder is copied; the X server runs outside.
 # Checks: the root has no Qt and no CJK font; every library of the folder resolves inside it
 # (the GTK theme's own toolkit excepted); KELDA starts from the stick, makes data/ beside
-# itself and shows its window; its Chinese menu and toolbar texts are drawn with the carried
-# font: with that font taken away the same window shows empty boxes instead.
+# itself and shows its window, whose title names the stick by its mount point; its Chinese
+# menu and toolbar texts are drawn with the carried font: with that font taken away the same
+# window shows empty boxes instead.
 # Usage: run_portable_check.sh <portable folder> <cache folder>
 set -euo pipefail
 
@@ -122,7 +123,7 @@ main_window() { xdotool search --onlyvisible --name "$title" | head -1 | grep .;
 # start_and_shoot FONTS SHOT: starts KELDA from the stick, waits for its window, checks the
 # data folder beside it, saves a picture of the window, ends it.
 start_and_shoot() {
-    local fonts=$1 shot=$2 log=$cache/kelda-$1.log window program
+    local fonts=$1 shot=$2 log=$cache/kelda-$1.log window name program
     in_root "$fonts" /media/stick/KELDA/kelda >"$log" 2>&1 &
     program=$!
     pids+=("$program")
@@ -130,6 +131,9 @@ start_and_shoot() {
     [ -f "/proc/$program/root/media/stick/KELDA/data/t_sc.dat" ] ||
         fail "data/ was not made beside the program on the stick ($fonts)"
     window=$(main_window)
+    name=$(xdotool getwindowname "$window")
+    [ "$name" = "kelda portable drive:/media/stick" ] ||
+        fail "the title names \"$name\", not the stick's mount point ($fonts)"
     sleep 0.5 # the first paint
     import -window "$window" "$shot" || fail "no screenshot ($fonts)"
     kill "$program"

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdlib>
 
 TestSandbox::TestSandbox() {
@@ -28,6 +29,31 @@ QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& co
     if (file.open(QIODevice::WriteOnly))
         file.write(content);
     return path;
+}
+
+TmpfsDrive::TmpfsDrive(const QString& folder) : m_folder(folder) {
+    QDir().mkpath(folder);
+    m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16m", "none", folder}) == 0;
+}
+
+TmpfsDrive::~TmpfsDrive() {
+    // A program a test started may still have its working folder there: detach lazily then.
+    if (m_mounted && QProcess::execute("umount", {m_folder}) != 0)
+        QProcess::execute("umount", {"-l", m_folder});
+}
+
+bool TmpfsDrive::makeReadOnly() const {
+    return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0;
+}
+
+bool TmpfsDrive::moveTo(const QString& folder) {
+    QDir().mkpath(folder);
+    if (!m_mounted || QProcess::execute("mount", {"--bind", m_folder, folder}) != 0)
+        return false;
+    if (QProcess::execute("umount", {m_folder}) != 0)
+        QProcess::execute("umount", {"-l", m_folder});
+    m_folder = folder;
+    return true;
 }
 
 QString errorOf(const std::function<void()>& operation) {

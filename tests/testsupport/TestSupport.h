@@ -47,6 +47,27 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A small tmpfs mounted for one test, so that a folder is a drive of its own (a stick);
+// unmounted at the end. Mounting needs root: check mounted() and skip where it is refused.
+class TmpfsDrive {
+public:
+    explicit TmpfsDrive(const QString& folder);
+    ~TmpfsDrive();
+    TmpfsDrive(const TmpfsDrive&) = delete;
+    TmpfsDrive& operator=(const TmpfsDrive&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString folder() const { return m_folder; }
+    bool makeReadOnly() const;
+    // The same drive, files and all, mounted at `folder` instead, as a stick that comes back
+    // at another place: bound there, then unmounted from the old one.
+    bool moveTo(const QString& folder);
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 // The message of the KeldaError that `operation` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& operation);
 // A file's bytes, or "<unreadable>".

@@ -98,6 +98,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     ui->RzListView1->viewport()->setMouseTracking(true);
     ui->RzListView1->viewport()->installEventFilter(this);
     CreateTray();
+    CreateDriveBar();
     CoolTrayIcon1Startup(m_showMainForm);
     ConnectEvents();
     CentreOnScreen();
@@ -255,6 +256,7 @@ void TfrmMain::FormCreate() {
     Env = new TEnvironment;
     setWindowTitle(MainTitle());
     LoadGroupTabs();
+    OfferDriveMove();
 }
 
 void TfrmMain::FormDestroy() {
@@ -264,7 +266,7 @@ void TfrmMain::FormDestroy() {
 }
 
 QString TfrmMain::MainTitle() const {
-    return QStringLiteral("kelda portable drive:") + Env->GetRemoveDrive().left(1);
+    return QStringLiteral("kelda portable drive:") + DriveDisplayName(Env->GetRemoveDrive());
 }
 
 QString TfrmMain::CurrentGroupName() const {
@@ -431,6 +433,7 @@ void TfrmMain::CoolTrayIcon1Click() {
 }
 
 void TfrmMain::ActionShowMainExecute() {
+    OfferDriveMove();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

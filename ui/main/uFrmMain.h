@@ -11,6 +11,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class TDriveBar;
 class TfrmShortCut;
 
 namespace Ui {
@@ -40,6 +41,10 @@ public:
     void LoadGroupShortCuts(const QString& groupName);
     void LoadGroupTabs();
     void RebuildTrayMenu();
+    // Shows the drive bar when the program runs from another drive than the recorded one.
+    void OfferDriveMove();
+    // The list, the tray menu and the title after the drive behind %removedrive% changed.
+    void FollowRemoveDrive();
 
     // The records of the selected list items, in list order.
     QList<TQShortCut*> SelectedShortCuts();
@@ -47,7 +52,8 @@ public:
 
     // Commands (one per action of ActionList1). The window's own ones are defined in
     // uFrmMain.cpp, the category and shortcut commands in uFrmMainShortCutCommands.cpp, the
-    // search, options and About in uFrmMainToolCommands.cpp.
+    // search, options and About in uFrmMainToolCommands.cpp, the drive bar's answers in
+    // uFrmMainDriveCommands.cpp.
     void ActionNewGroupExecute();
     void ActionDelGroupExecute();
     void ActionAddScExecute();
@@ -71,6 +77,8 @@ public:
     void CoolTrayIcon1Click();
     void PopupMenu1Popup();
     void N2Click();
+    void DriveBarUseClick();
+    void DriveBarKeepClick();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -83,6 +91,7 @@ private:
     void CreateActions();
     void CreateToolbar();
     void CreateTray();
+    void CreateDriveBar();
     void ConnectEvents();
     void CentreOnScreen();
     void ClearShortCutItems();
@@ -105,6 +114,7 @@ private:
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    TDriveBar* DriveBar = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
     bool m_showMainForm = true;
 };
