@@ -11,8 +11,8 @@ PACKAGES_TEST := xvfb xauth xdotool trayer imagemagick
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
 PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
-# The portable folder: the plug-ins it carries, Qt's Chinese translation, the run-path tool.
-PACKAGES_PORTABLE := patchelf qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
+# The portable folder: the plug-ins it carries and Qt's Chinese translation.
+PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
                      qt6-translations-l10n
 # Its check: a minimal Debian root, a virtual display, screenshots.
 PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop-file-utils

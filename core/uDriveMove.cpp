@@ -34,8 +34,8 @@ std::optional<TDriveMove> DriveMoveToOffer() {
 }
 
 QString DriveMoveText(const TDriveMove& move) {
-    return QCoreApplication::translate("TDriveMove",
-                                       "%removedrive%仍指向驱动器%1，KELDA现在从驱动器%2运行。")
+    return QCoreApplication::translate(
+               "TDriveMove", "快捷方式中的%removedrive%仍指向驱动器%1，而KELDA现在从驱动器%2运行。")
         .arg(move.Recorded, move.Current);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the portable folder: the program with the Qt libraries and plug-ins it loads and
-# every other shared library that a minimal Linux desktop may lack, each finding the others
-# through an $ORIGIN run path; a CJK font for hosts without one, Qt's Chinese translation,
+# every other shared library that a minimal Linux desktop may lack, found through the
+# program's $ORIGIN run path; a CJK font for hosts without one, Qt's Chinese translation,
 # qt.conf, the icon and a .desktop file. The libraries named in host-libraries.txt, and what
 # only they need, come from the host. The folder's data/ (the user's list) is never touched.
 # Usage: make_portable.sh <kelda binary> <folder>
@@ -93,16 +93,16 @@ for object in "${sources[@]}"; do
     collect "$object"
 done
 
+# The program's run path (set at link time) leads every library and plug-in to lib/.
+readelf -d "$binary" | grep -q '(RPATH).*\[\$ORIGIN/lib\]' ||
+    fail "$binary has no \$ORIGIN/lib run path (app/CMakeLists.txt)"
 install -m 755 "$binary" "$dist/kelda"
-patchelf --set-rpath '$ORIGIN/lib' "$dist/kelda"
 for plugin in "${plugins[@]}"; do
     mkdir -p "$dist/plugins/$(dirname "$plugin")"
     install -m 644 "$qt_plugins/$plugin" "$dist/plugins/$plugin"
-    patchelf --set-rpath '$ORIGIN/../../lib' "$dist/plugins/$plugin"
 done
 for name in "${!carried[@]}"; do
     install -m 644 "${carried[$name]}" "$dist/lib/$name"
-    patchelf --set-rpath '$ORIGIN' "$dist/lib/$name"
 done
 
 install -m 644 "$qt_translations/qtbase_zh_CN.qm" "$dist/translations/"

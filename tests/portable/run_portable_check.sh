@@ -101,11 +101,13 @@ chinese_fonts=$(chroot "$root" fc-list :lang=zh-cn family)
 [ -z "$chinese_fonts" ] || fail "the root has CJK fonts: $chinese_fonts"
 desktop-file-validate "$dist/kelda.desktop" || fail "kelda.desktop is not a valid desktop entry"
 
-# Every library and plug-in resolves inside the root from the folder or the root's own.
+# Every library and plug-in resolves inside the root from the folder or the root's own. The
+# program's run path serves them all once it runs; ldd, given them alone, is told the same.
 missing=$(in_root with-font bash -c '
     cd /media/stick/KELDA
     for file in kelda lib/* plugins/*/*; do
-        ldd "$file" | sed -n "s|^[[:space:]]*\(.*\) => not found|$file: \1|p"
+        LD_LIBRARY_PATH=$PWD/lib ldd "$file" |
+            sed -n "s|^[[:space:]]*\(.*\) => not found|$file: \1|p"
     done')
 missing=$(grep -v -E '^plugins/platformthemes/libqgtk3\.so: lib(gtk|gdk|pango|gdk_pixbuf|cairo|atk)' \
           <<<"$missing" || true)

@@ -15,9 +15,8 @@ QFrame#DriveBar QLabel { background: transparent; border: none; }
 } // namespace
 
 TDriveBar::TDriveBar(QWidget* parent)
-    : QFrame(parent), m_text(new QLabel(this)),
-      m_use(new QPushButton(QStringLiteral("使用当前驱动器"), this)),
-      m_keep(new QPushButton(QStringLiteral("保持"), this)) {
+    : QFrame(parent), m_text(new QLabel(this)), m_use(new QPushButton(tr("使用当前驱动器"), this)),
+      m_keep(new QPushButton(tr("保持"), this)) {
     setObjectName(QStringLiteral("DriveBar"));
     m_text->setObjectName(QStringLiteral("DriveBarText"));
     m_use->setObjectName(QStringLiteral("DriveBarUse"));
