@@ -8,12 +8,14 @@ JOBS ?= $(shell nproc)
 PACKAGES_BUILD := qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite cmake ninja-build g++ \
                   tango-icon-theme fonts-arphic-uming fonts-wqy-microhei
 PACKAGES_TEST := xvfb xauth xdotool trayer imagemagick
+# The end-to-end test's window manager (minimising needs one) and xwininfo/xprop.
+PACKAGES_TEST += openbox x11-utils
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
 PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
 # The portable folder: the plug-ins it carries and Qt's Chinese translation.
 PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
-                     qt6-translations-l10n
+                     libqt6svg6 qt6-translations-l10n
 # Its check: a minimal Debian root, a virtual display, screenshots.
 PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop-file-utils
 
@@ -123,7 +125,7 @@ asan: deps-test
 # libFuzzer (clang): each target runs FUZZ_SECONDS on its seeds and kept crash inputs in
 # tests/fuzz/<target>/; a crash input is written to $(BUILD_DIR)-fuzz/crashes/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_paths fuzz_pe_icon fuzz_ficon
+FUZZ_TARGETS := fuzz_paths fuzz_pe_icon fuzz_ficon fuzz_import
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
               -fno-omit-frame-pointer
 

@@ -2,6 +2,7 @@
 #include "uDataModule.h"
 #include "uFallbackFont.h"
 #include "uFrmMain.h"
+#include "uStoreAtStart.h"
 #include "uUiKit.h"
 
 #include <QTimer>
@@ -14,13 +15,15 @@ int main(int argc, char** argv) {
     AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
 
     dm = new Tdm;
-    Guarded([] { dm->DataModuleCreate(); });
+    OpenStoreAtStart(*dm);
     frmMain = new TfrmMain;
     if (frmMain->ShowMainFormAtStart())
         frmMain->show();
     // Benchmark hook: the start-up benchmark times the start until the loop is first idle.
     if (qEnvironmentVariableIsSet("KELDA_QUIT_WHEN_IDLE"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    // The rolling backup, once the window has been painted and the loop is idle.
+    frmMain->StartIdleBackups();
     app.exec();
 
     delete frmMain;

@@ -2,16 +2,23 @@
 // both, alternating which goes first; the figures are the medians and their ratio.
 #include "AppWorld.h"
 #include "BenchSupport.h"
+#include "uBackgroundSearch.h"
+#include "uBackup.h"
 #include "uCommon.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <cstring>
 #include <stdexcept>
 #include <unistd.h>
@@ -132,6 +139,25 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The batch search as the window runs it: the walk on its own thread, the progress read on
+// this one at the window's pace, until the walk reports its end.
+QStringList searchInBackground(const QString& tree) {
+    TBackgroundSearch search(tree, "*.exe", SearchAllLevels);
+    QEventLoop loop;
+    QTimer progress;
+    int shownFinds = 0;
+    QString shownFolder;
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        shownFolder = search.Progress().CurrentFolder();
+        shownFinds = search.Progress().FindCount();
+    });
+    QObject::connect(&search, &TBackgroundSearch::Finished, &loop, &QEventLoop::quit);
+    progress.start(SearchProgressIntervalMs);
+    search.Start();
+    loop.exec();
+    return search.Finds();
+}
+
 void BM_BatchSearch(benchmark::State& state) {
     const TreeShape shape = treeShape();
     TreeFolder temp;
@@ -145,9 +171,8 @@ void BM_BatchSearch(benchmark::State& state) {
             state, samples,
             [&] {
                 QStringList finds;
-                const double seconds =
-                    secondsOf([&] { SearchFiles(treePath, "*.exe", true, finds); });
-                check(finds.size() == shape.exeCount(), "SearchFiles missed programs");
+                const double seconds = secondsOf([&] { finds = searchInBackground(treePath); });
+                check(finds.size() == shape.exeCount(), "the background search missed programs");
                 return seconds;
             },
             [&] {
@@ -256,6 +281,7 @@ public:
         return portableFolder().isEmpty() ? QStringLiteral(EMPTY_WINDOW_EXECUTABLE)
                                           : root() + "/app/kelda_bench_empty_window";
     }
+    QString backupFolder() const { return root() + "/app/data/backup"; }
     std::vector<std::string> environment() const {
         return {"QT_QPA_PLATFORM=offscreen", "KELDA_QUIT_WHEN_IDLE=1",
                 "XDG_CONFIG_HOME=" + (root() + "/config").toStdString(),
@@ -300,13 +326,70 @@ void BM_StartUp(benchmark::State& state) {
     startProgram(kelda, environment);
     startProgram(baseline, environment);
 
+    // No backup exists, so every start has one due; it must come after the loop's first idle,
+    // so none of these starts, which end there, writes one.
     Samples samples;
     for (auto _ : state) {
         measureRound(
             state, samples, [&] { return startProgram(kelda, environment).seconds; },
             [&] { return startProgram(baseline, environment).seconds; });
     }
-    report(state, samples, "start-up", 1.5, peakMemoryNote(kelda, baseline, environment));
+    check(!QFileInfo::exists(world.backupFolder()), "a backup was written before the first idle");
+    report(state, samples, "start-up", 1.5,
+           "backup due; " + peakMemoryNote(kelda, baseline, environment));
+}
+
+// --- the idle backup: the engine's copy of both tables of 40 x 50 shortcuts, with the state
+// check, the marker and the pruning
+
+// What any program must do for a consistent copy: VACUUM INTO through the SQLite C API.
+double bareEngineCopy(const QString& table, const QString& target) {
+    sqlite3* db = nullptr;
+    const QByteArray source = table.toUtf8();
+    check(sqlite3_open_v2(source.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
+          "cannot open a table");
+    const QByteArray statement = "VACUUM INTO '" + target.toUtf8() + "'";
+    const double seconds = secondsOf([&] {
+        check(sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+              "VACUUM INTO failed");
+    });
+    sqlite3_close(db);
+    return seconds;
+}
+
+void BM_IdleBackup(benchmark::State& state) {
+    AppWorld world;
+    const BenchSizes& sizes = benchSizes();
+    QStringList names;
+    for (int i = 0; i < sizes.trayCategories; ++i) {
+        names.append(QStringLiteral("Category %1").arg(i));
+        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
+        QDir().mkpath(folder);
+        storeShortCuts(dm->ShortCutTable, names.last(), folder, sizes.trayShortCutsPerCategory);
+    }
+    storeGroups(dm->GroupTable, names);
+    const TBackups backups(dm->DataPath);
+    const QString bareFolder = world.sandbox.root() + "/bare";
+
+    Samples samples;
+    for (auto _ : state) {
+        QDir(backups.Folder()).removeRecursively();
+        QDir(bareFolder).removeRecursively();
+        QDir().mkpath(bareFolder);
+        measureRound(
+            state, samples,
+            [&] {
+                bool written = false;
+                const double seconds = secondsOf([&] { written = backups.BackUpIfDue(); });
+                check(written, "no backup was written");
+                return seconds;
+            },
+            [&] {
+                return bareEngineCopy(dm->DataPath + "/t_sc.dat", bareFolder + "/t_sc.dat") +
+                       bareEngineCopy(dm->DataPath + "/t_scg.dat", bareFolder + "/t_scg.dat");
+            });
+    }
+    report(state, samples, "idle backup", 1.3);
 }
 
 void registerFigures() {
@@ -322,6 +405,7 @@ void registerFigures() {
     add("batch_search", BM_BatchSearch, sizes.searchIterations);
     add("folder_delete", BM_FolderDelete, sizes.deleteIterations);
     add("start_up", BM_StartUp, sizes.iterations);
+    add("idle_backup", BM_IdleBackup, sizes.iterations);
 }
 
 // "--tiny" runs every figure once on small sizes: it proves the benchmarks build and work.

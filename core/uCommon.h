@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
+
+class TSearchProgress;
+
 // The file name of a path without folder and without its last extension.
 QString ExtractFileNameNoExt(const QString& path);
 // The folder part of a path: up to and including its last "\", "/" or ":"; empty without one.
@@ -26,6 +30,21 @@ bool IsDotEntry(const QString& name);
 void SearchFiles(const QString& path, const QString& mask, bool recurse, QStringList& list);
 // Like SearchFiles, descending into subfolders while `depth` is 0 or more.
 void SearchFilesDepth(const QString& path, const QString& mask, int depth, QStringList& list);
+
+// The depth that reaches every level (SearchFiles with recursion); -1 keeps to the folder.
+constexpr int SearchAllLevels = INT_MAX;
+// The walk behind both searches, without recursion, so no tree is too deep for it. The mask
+// holds one or more patterns separated by ";" (and the executable-files choice). Folders that
+// cannot be opened, also those too deep for the system's path limit, are passed over.
+// `progress`, when given, learns each folder and the number of finds and can stop the walk.
+void SearchFolderTree(const QString& path, const QString& mask, int depth, QStringList& list,
+                      TSearchProgress* progress = nullptr);
+// The depth for the search dialog's choices: all levels, n levels, or the folder alone.
+int SearchDepthFor(bool allSubDirs, bool depthLimited, int depth);
+// The mask that stands for every file with an execute permission.
+QString ExecutableFilesMask();
+// The masks the search offers to choose from on this system.
+QStringList SearchMaskChoices();
 
 // The screen-wide hourglass while it lives; a no-op without a GUI application.
 class TBusyCursor {

@@ -2,6 +2,7 @@
 
 #include "KeldaError.h"
 #include "Platform.h"
+#include "uBackup.h"
 #include "uCommon.h"
 #include "uPictures.h"
 
@@ -145,6 +146,46 @@ QImage pictureFromBmp(const QByteArray& bytes) {
     if (!bytes.isEmpty())
         image.loadFromData(bytes, "BMP");
     return image;
+}
+
+void insertShortCut(const QSqlDatabase& db, const TQShortCut& shortCut) {
+    QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
+                                   " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
+    query.addBindValue(shortCut.GroupName);
+    query.addBindValue(shortCut.DisplayName);
+    query.addBindValue(shortCut.FileName);
+    query.addBindValue(shortCut.Parameters);
+    query.addBindValue(bmpFileImage(shortCut.IconBitmap));
+    execute(query);
+}
+
+// 0 when there is no category.
+int highestGroupNumber(const QSqlDatabase& db) {
+    QSqlQuery highest = prepared(db, "SELECT max(groupindex) FROM scg.t_scg");
+    execute(highest);
+    return highest.next() ? highest.value(0).toInt() : 0;
+}
+
+void insertGroup(const QSqlDatabase& db, int number, const TQShortCutGroup& group) {
+    QSqlQuery insert =
+        prepared(db, "INSERT INTO scg.t_scg (groupindex, groupname, imageindex) VALUES (?, ?, ?)");
+    insert.addBindValue(number);
+    insert.addBindValue(group.GroupName);
+    insert.addBindValue(group.ImageIndex);
+    executeSingleRow(insert);
+}
+
+// Appends the rows of a query of the five shortcut columns.
+void readShortCuts(QSqlQuery& query, TQShortCutList& list) {
+    while (query.next()) {
+        TQShortCut shortCut;
+        shortCut.GroupName = query.value(0).toString();
+        shortCut.DisplayName = query.value(1).toString();
+        shortCut.FileName = query.value(2).toString();
+        shortCut.Parameters = query.value(3).toString();
+        shortCut.IconBitmap = pictureFromBmp(query.value(4).toByteArray());
+        list.append(shortCut);
+    }
 }
 
 QImage compiledPicture(const QString& name) {
@@ -331,6 +372,7 @@ void Tdm::OpenStore(const QString& separator) {
     try {
         if (!db.open())
             throw KeldaError(engineText(db.lastError()));
+        TBackups(DataPath).FinishInterruptedRestore();
         openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
         openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
     } catch (const KeldaError& error) {
@@ -346,11 +388,25 @@ void Tdm::DataModuleDestroy() {
     BatFileBitmap = QImage();
     ComFileBitmap = QImage();
     OtherFileBitmap = QImage();
+    CloseStore();
+}
+
+bool Tdm::IsOpen() const {
+    return m_unavailableReason.isEmpty();
+}
+
+void Tdm::CloseStore() {
+    m_unavailableReason = "the store is closed";
     if (m_connectionName.isEmpty())
         return;
     QSqlDatabase::database(m_connectionName, false).close();
     QSqlDatabase::removeDatabase(m_connectionName);
     m_connectionName.clear();
+}
+
+void Tdm::ReopenStore() {
+    CloseStore();
+    DataModuleCreate();
 }
 
 QSqlDatabase Tdm::Database() const {
@@ -366,14 +422,18 @@ bool Tdm::ShortCutExists(const QString& fileName) const {
 void Tdm::AddShortCut(TQShortCut& shortCut) {
     const QSqlDatabase db = Database();
     shortCut.CaptureIcon();
-    QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
-                                   " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
-    query.addBindValue(shortCut.GroupName);
-    query.addBindValue(shortCut.DisplayName);
-    query.addBindValue(shortCut.FileName);
-    query.addBindValue(shortCut.Parameters);
-    query.addBindValue(bmpFileImage(shortCut.IconBitmap));
-    execute(query);
+    insertShortCut(db, shortCut);
+}
+
+void Tdm::AddShortCuts(TQShortCutList& shortCuts) {
+    const QSqlDatabase db = Database();
+    // The programs are read before the tables are locked.
+    for (TQShortCut& shortCut : shortCuts)
+        shortCut.CaptureIcon();
+    Transaction transaction(db);
+    for (const TQShortCut& shortCut : shortCuts)
+        insertShortCut(db, shortCut);
+    transaction.commit();
 }
 
 void Tdm::DeleteShortCut(const TQShortCut& shortCut) {
@@ -394,15 +454,7 @@ void Tdm::LoadShortCuts(const QString& groupName, TQShortCutList& list) const {
                                            " WHERE ShortCutGroupName=? ORDER BY FileName");
     query.addBindValue(groupName);
     execute(query);
-    while (query.next()) {
-        TQShortCut shortCut;
-        shortCut.GroupName = query.value(0).toString();
-        shortCut.DisplayName = query.value(1).toString();
-        shortCut.FileName = query.value(2).toString();
-        shortCut.Parameters = query.value(3).toString();
-        shortCut.IconBitmap = pictureFromBmp(query.value(4).toByteArray());
-        list.append(shortCut);
-    }
+    readShortCuts(query, list);
 }
 
 void Tdm::LoadGroups(TQShortCutGroupList& list) const {
@@ -424,15 +476,24 @@ bool Tdm::GroupExists(const QString& groupName) const {
 void Tdm::AddGroup(const TQShortCutGroup& group) {
     const QSqlDatabase db = Database();
     Transaction transaction(db);
-    QSqlQuery highest = prepared(db, "SELECT max(groupindex) FROM scg.t_scg");
-    execute(highest);
-    const int number = highest.next() ? highest.value(0).toInt() + 1 : 1;
-    QSqlQuery insert =
-        prepared(db, "INSERT INTO scg.t_scg (groupindex, groupname, imageindex) VALUES (?, ?, ?)");
-    insert.addBindValue(number);
-    insert.addBindValue(group.GroupName);
-    insert.addBindValue(group.ImageIndex);
-    executeSingleRow(insert);
+    insertGroup(db, highestGroupNumber(db) + 1, group);
+    transaction.commit();
+}
+
+void Tdm::UpdateGroup(const QString& oldName, const TQShortCutGroup& group) {
+    const QSqlDatabase db = Database();
+    Transaction transaction(db);
+    QSqlQuery row =
+        prepared(db, "UPDATE scg.t_scg SET groupname=?, imageindex=? WHERE groupname=?");
+    row.addBindValue(group.GroupName);
+    row.addBindValue(group.ImageIndex);
+    row.addBindValue(oldName);
+    executeSingleRow(row);
+    QSqlQuery members =
+        prepared(db, "UPDATE sc.t_sc SET ShortCutGroupName=? WHERE ShortCutGroupName=?");
+    members.addBindValue(group.GroupName);
+    members.addBindValue(oldName);
+    execute(members);
     transaction.commit();
 }
 
@@ -454,5 +515,25 @@ void Tdm::SetGroupOrder(const QStringList& names) {
         query.bindValue(1, names.at(i));
         executeSingleRow(query);
     }
+    transaction.commit();
+}
+
+void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
+    list.clear();
+    QSqlQuery query = prepared(Database(), "SELECT ShortCutGroupName, SCTEXT, FileName,"
+                                           " Parameters, FICON FROM sc.t_sc"
+                                           " ORDER BY ShortCutGroupName, FileName");
+    execute(query);
+    readShortCuts(query, list);
+}
+
+void Tdm::AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts) {
+    const QSqlDatabase db = Database();
+    Transaction transaction(db);
+    int number = highestGroupNumber(db);
+    for (const TQShortCutGroup& group : groups)
+        insertGroup(db, ++number, group);
+    for (const TQShortCut& shortCut : shortCuts)
+        insertShortCut(db, shortCut);
     transaction.commit();
 }

@@ -35,16 +35,32 @@ public:
 
     bool ShortCutExists(const QString& fileName) const;
     void AddShortCut(TQShortCut& shortCut);
+    // Adds all of them or, when one fails, none.
+    void AddShortCuts(TQShortCutList& shortCuts);
     void DeleteShortCut(const TQShortCut& shortCut);
     void UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut);
     void LoadShortCuts(const QString& groupName, TQShortCutList& list) const;
     void LoadGroups(TQShortCutGroupList& list) const;
     bool GroupExists(const QString& groupName) const;
     void AddGroup(const TQShortCutGroup& group);
+    // Gives the category `oldName` the name and picture of `group`; its shortcuts move to the
+    // new name with it, all in one step: both tables change, or neither does.
+    void UpdateGroup(const QString& oldName, const TQShortCutGroup& group);
     void SetGroupIndex(const QString& groupName, int index);
     void DeleteGroup(const QString& groupName);
     // Saves the order of all categories at once: names[i] gets the number i + 1.
     void SetGroupOrder(const QStringList& names);
+    // Every stored shortcut, those of deleted categories too, by category and file name.
+    void LoadAllShortCuts(TQShortCutList& list) const;
+    // Adds categories after the existing ones and shortcuts with the icons they carry, all
+    // in one transaction: on failure nothing is added.
+    void AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts);
+
+    bool IsOpen() const;
+    // Closes the table files, so that they can be replaced; operations fail until reopened.
+    void CloseStore();
+    // Opens the table files again, as DataModuleCreate does.
+    void ReopenStore();
 
     TImageList ImageList1; // the 45 category pictures
     TImageList ImageList2; // the 4 file-type pictures; the main list appends .exe icons

@@ -64,6 +64,13 @@ void TEnvironment::RecordRemoveDrive(const QString& drive) const {
         SetVariable(RemoveDriveName, drive, true);
 }
 
+QString TEnvironment::DriveVariableForm(const QString& path) const {
+    const QString drive = GetRemoveDrive();
+    if (drive.isEmpty() || !platform().pathBeginsWithDrive(path.toStdString(), drive.toStdString()))
+        return path;
+    return '%' + RemoveDriveName + '%' + path.mid(drive.length());
+}
+
 QString DriveDisplayName(const QString& drive) {
     return IsMountPoint(drive) ? drive : drive.left(1);
 }

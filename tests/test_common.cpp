@@ -11,22 +11,6 @@
 
 namespace {
 
-// Installs a fresh TEnvironment as Env for one test.
-struct EnvScope {
-    TEnvironment environment;
-    EnvScope() { Env = &environment; }
-    ~EnvScope() { Env = nullptr; }
-};
-
-QStringList readLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    lines.removeLast();
-    return lines;
-}
-
 // Records the shape of the application cursor whenever DeleteTree asks about a file.
 class CursorWatchingPlatform : public TestPlatform {
 public:
@@ -170,18 +154,13 @@ void TestCommon::launchProgramStartsScriptInItsFolder() {
     EnvScope env;
     const QString drive = sandbox.root();
     const QString output = sandbox.root() + "/out.txt";
-    const QString script = sandbox.writeFile(
-        scriptPath.mid(1), "#!/bin/sh\npwd -P > '" + output.toUtf8() +
-                               ".tmp'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
-                               output.toUtf8() + ".tmp'; done\nmv '" + output.toUtf8() + ".tmp' '" +
-                               output.toUtf8() + "'\n");
-    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+    const QString script = writeRecorderScript(sandbox.root() + scriptPath, output);
     qputenv("removedrive", drive.toUtf8());
 
     LaunchProgram(program.replace("<drive>", drive), parameters);
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
-    const QStringList lines = readLines(output);
+    const QStringList lines = recordedLines(output);
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.first(), QFileInfo(QFileInfo(script).path()).canonicalFilePath());
     QCOMPARE(lines.mid(1), arguments.replaceInStrings("<drive>", drive));

@@ -28,6 +28,7 @@ private slots:
     void getRemoveDriveRecordsExecutableDrive_data();
     void getRemoveDriveRecordsExecutableDrive();
     void getRemoveDriveKeepsSetValue();
+    void setVariableRefusedLeavesProcessUnchanged_data();
     void setVariableRefusedLeavesProcessUnchanged();
     void persistentValueSurvivesRestart_data();
     void persistentValueSurvivesRestart();
@@ -156,21 +157,33 @@ void TestEnvironment::getRemoveDriveKeepsSetValue() {
     QVERIFY(!QFile::exists(environmentFile(sandbox)));
 }
 
+void TestEnvironment::setVariableRefusedLeavesProcessUnchanged_data() {
+    QTest::addColumn<bool>("userScope");
+    QTest::addColumn<bool>("configBlocked");
+    QTest::newRow("the user's store cannot be created") << true << true;
+    // No machine-wide store exists that a portable program may write, even where the
+    // user's could be written.
+    QTest::newRow("the machine's") << false << false;
+}
+
 void TestEnvironment::setVariableRefusedLeavesProcessUnchanged() {
+    QFETCH(bool, userScope);
+    QFETCH(bool, configBlocked);
     TestSandbox sandbox;
     sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
-    const QString blocker = sandbox.writeFile("blocker");
-    qputenv("XDG_CONFIG_HOME", (blocker + "/config").toUtf8());
+    if (configBlocked)
+        qputenv("XDG_CONFIG_HOME", (sandbox.writeFile("blocker") + "/config").toUtf8());
     const TEnvironment environment;
 
-    QVERIFY(!environment.SetVariable("removedrive", "E:", true));
+    QVERIFY(!environment.SetVariable("removedrive", "E:", userScope));
     QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
-    QVERIFY(!environment.SetVariable("removedrive", "E:", false));
-    QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
+    QVERIFY(!QFile::exists(environmentFile(sandbox)));
 
-    // Recording failed, so every call takes the executable's drive again.
-    QCOMPARE(environment.GetRemoveDrive(), QString("E:"));
-    QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
+    if (configBlocked) {
+        // Recording failed, so every call takes the executable's drive again.
+        QCOMPARE(environment.GetRemoveDrive(), QString("E:"));
+        QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
+    }
 }
 
 void TestEnvironment::persistentValueSurvivesRestart_data() {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -188,37 +189,53 @@ private slots:
         world.addShortCut("G", "z", missing);
         world.openWindow();
         world.clickTab("G");
-        const auto hover = [&](int row) {
-            frmMain->RzListView1MouseMove(
-                world.list()->visualItemRect(world.list()->item(row)).center());
+        QWidget* viewport = world.list()->viewport();
+        const auto hover = [&](const QPoint& position) {
+            QTest::mouseMove(viewport, position);
             return statusText();
         };
-        QCOMPARE(hover(0), withParameters + " -portable");
-        QCOMPARE(hover(1), plain + " ");
-        QCOMPARE(hover(2), missing + "不存在!");
-        frmMain->RzListView1MouseMove(
-            QPoint(world.list()->viewport()->width() - 2, world.list()->viewport()->height() - 2));
-        QCOMPARE(statusText(), QString());
+        const auto centreOf = [&](int row) {
+            return world.list()->visualItemRect(world.list()->item(row)).center();
+        };
+        QCOMPARE(hover(centreOf(0)), withParameters + " -portable");
+        QCOMPARE(hover(centreOf(1)), plain + " ");
+        QCOMPARE(hover(centreOf(2)), missing + "不存在!");
+        QCOMPARE(hover(QPoint(viewport->width() - 2, viewport->height() - 2)), QString());
     }
 
+    void doubleClickStartsOnlyAnExistingProgram_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("missing program") << "gone" << false;
+        QTest::newRow("existing program") << "run" << true;
+    }
     void doubleClickStartsOnlyAnExistingProgram() {
+        QFETCH(QString, caption);
+        QFETCH(bool, starts);
         AppWorld world;
         world.addGroup("G");
         const QString output = world.sandbox.root() + "/ran.txt";
-        QDir().mkpath(world.sandbox.root() + "/tools");
         const QString script = writeRecorderScript(world.sandbox.root() + "/tools/run.sh", output);
         world.addShortCut("G", "gone", world.sandbox.root() + "/tools/gone.sh");
         world.addShortCut("G", "run", script, "-x");
         world.openWindow();
         world.clickTab("G");
-        world.list()->item(0)->setSelected(true);
-        frmMain->RzListView1DblClick();
-        QTest::qWait(300);
-        QVERIFY(!QFile::exists(output));
-        world.list()->clearSelection();
-        world.list()->item(1)->setSelected(true);
-        frmMain->RzListView1DblClick();
-        QTRY_COMPARE(recordedLines(output), QStringList({world.sandbox.root() + "/tools", "-x"}));
+        const QList<QListWidgetItem*> items = world.list()->findItems(caption, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        const QPoint centre = world.list()->visualItemRect(items.first()).center();
+
+        // As a user double-clicks: the first click selects the item.
+        QTest::mouseClick(world.list()->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(world.list()->viewport(), Qt::LeftButton, {}, centre);
+
+        if (starts) {
+            QTRY_COMPARE(
+                recordedLines(output),
+                QStringList({QDir(world.sandbox.root() + "/tools").canonicalPath(), "-x"}));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(output));
+        }
     }
 
     void errorDisplayAppendsAFullStop_data() {
@@ -273,6 +290,40 @@ private slots:
         frmMain = nullptr;
         delete dm;
         dm = nullptr;
+    }
+
+    // Last in this file: it runs the application's own event loop to its end.
+    void closingTheWindowEndsTheProgram_data() {
+        QTest::addColumn<QString>("closer"); // the object name of a 退出 item, or the close box
+        QTest::addColumn<bool>("inTray");
+        QTest::newRow("close box") << "" << false;
+        QTest::newRow("close box while in the tray") << "" << true;
+        QTest::newRow("main menu 退出") << "Exit1" << false;
+        QTest::newRow("tray menu 退出 while in the tray") << "N2" << true;
+    }
+    void closingTheWindowEndsTheProgram() {
+        QFETCH(QString, closer);
+        QFETCH(bool, inTray);
+        AppWorld world;
+        UiTestHooks::setSystemTrayAvailable(true);
+        world.openWindow();
+        if (inTray) {
+            frmMain->showMinimized();
+            QTRY_VERIFY(!frmMain->isVisible());
+        }
+        QTimer::singleShot(0, frmMain, [&] {
+            if (closer.isEmpty())
+                frmMain->close();
+            else
+                frmMain->findChild<QAction*>(closer)->trigger();
+        });
+        // A close that does not end the loop fails the test instead of hanging it.
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        stillRunning.start(5000);
+
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 };
 

@@ -129,10 +129,8 @@ private slots:
     }
 
     void cancelStoresNothingButRebuildsTabs() {
-        m_world->addGroup("Alpha");
-        frmMain->LoadGroupTabs();
-        m_world->tabs()->setCurrentRow(0);
-        frmMain->RzTabControl1TabClick();
+        m_world->addGroupTabs({"Alpha"});
+        m_world->clickTab("Alpha");
         m_world->addGroup("Added behind the tabs");
 
         UiTestHooks::queueDialog([](QDialog& dialog) {

@@ -158,8 +158,7 @@ void TestShortcutIcon::captureIcon() {
     QFETCH(QByteArray, content);
     QFETCH(bool, captured);
     TestSandbox sandbox;
-    TEnvironment environment;
-    Env = &environment;
+    EnvScope env;
     qputenv("removedrive", sandbox.root().toLocal8Bit());
     const QString relative = QString(fileName).remove("%removedrive%/");
     if (!content.isEmpty())
@@ -170,7 +169,6 @@ void TestShortcutIcon::captureIcon() {
     before.fill(Qt::green);
     shortCut.IconBitmap = before;
     shortCut.CaptureIcon();
-    Env = nullptr;
     if (captured)
         verifyFixtureIcon(shortCut.IconBitmap);
     else
@@ -190,15 +188,12 @@ void TestShortcutIcon::programExists() {
     QFETCH(QString, fileName);
     QFETCH(bool, exists);
     TestSandbox sandbox;
-    TEnvironment environment;
-    Env = &environment;
+    EnvScope env;
     qputenv("removedrive", sandbox.root().toLocal8Bit());
     sandbox.writeFile("app/tool.exe");
     TQShortCut shortCut;
     shortCut.FileName = QString(fileName).replace("<root>", sandbox.root());
-    const bool result = shortCut.ProgramExists();
-    Env = nullptr;
-    QCOMPARE(result, exists);
+    QCOMPARE(shortCut.ProgramExists(), exists);
 }
 
 QTEST_GUILESS_MAIN(TestShortcutIcon)

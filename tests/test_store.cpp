@@ -77,11 +77,6 @@ void addGroups(Tdm& store, const QStringList& names) {
 // The executable's world with an environment and a data module on it.
 class StoreWorld {
 public:
-    StoreWorld() { Env = &environment; }
-    ~StoreWorld() { Env = nullptr; }
-    StoreWorld(const StoreWorld&) = delete;
-    StoreWorld& operator=(const StoreWorld&) = delete;
-
     QString dataDir() const { return sandbox.exeDir() + "/data"; }
     QString shortCutFile() const { return dataDir() + "/t_sc.dat"; }
     QString groupFile() const { return dataDir() + "/t_scg.dat"; }
@@ -91,7 +86,7 @@ public:
     }
 
     TestSandbox sandbox;
-    TEnvironment environment;
+    EnvScope environment;
     Tdm store;
 };
 
@@ -127,6 +122,11 @@ private slots:
     void damagedTableFileIsReportedAndKept();
     void groupOrderIsSavedAllOrNothing();
     void picturesAreLoaded();
+    void updateGroupRenamesAndMovesItsShortCuts();
+    void updateGroupChangesPictureAlone();
+    void updateGroupIsAllOrNothing_data();
+    void updateGroupIsAllOrNothing();
+    void shortCutsAreAddedAllOrNothing();
 };
 
 void TestStore::firstStartCreatesFolderAndEmptyTables() {
@@ -483,6 +483,113 @@ void TestStore::picturesAreLoaded() {
     for (int size : {16, 22, 24, 32})
         QCOMPARE(Picture(QString("app/%1").arg(size)).size(), QSize(size, size));
     QVERIFY(Picture("category/45").isNull());
+}
+
+TQShortCutGroupList loadedGroups(const Tdm& store) {
+    TQShortCutGroupList groups;
+    store.LoadGroups(groups);
+    return groups;
+}
+
+QStringList shortCutsOf(const Tdm& store, const QString& group) {
+    TQShortCutList list;
+    store.LoadShortCuts(group, list);
+    return fileNames(list);
+}
+
+void TestStore::updateGroupRenamesAndMovesItsShortCuts() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"A", "B", "C"});
+    add(store, shortCut("B", "b1.bat"));
+    add(store, shortCut("B", "b2.bat"));
+    add(store, shortCut("A", "a.bat"));
+    add(store, shortCut("b", "other case.bat"));
+
+    store.UpdateGroup("B", {"Tom's", 7});
+
+    const TQShortCutGroupList groups = loadedGroups(store);
+    QCOMPARE(groupNames(store), QStringList({"A", "Tom's", "C"}));
+    QCOMPARE(groups[1].ImageIndex, 7);
+    QCOMPARE(shortCutsOf(store, "Tom's"), QStringList({"b1.bat", "b2.bat"}));
+    QVERIFY(shortCutsOf(store, "B").isEmpty());
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"a.bat"}));
+    QCOMPARE(shortCutsOf(store, "b"), QStringList({"other case.bat"}));
+    QVERIFY(store.GroupExists("Tom's"));
+    QVERIFY(!store.GroupExists("B"));
+}
+
+void TestStore::updateGroupChangesPictureAlone() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"A", "B"});
+    add(store, shortCut("A", "a.bat"));
+
+    store.UpdateGroup("A", {"A", 44});
+
+    QCOMPARE(groupNames(store), QStringList({"A", "B"}));
+    QCOMPARE(loadedGroups(store)[0].ImageIndex, 44);
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"a.bat"}));
+}
+
+// Each case fails at a different point: before anything changed, after the category row
+// changed (a trigger in the shortcut file refuses the second step), or at the row itself.
+void TestStore::updateGroupIsAllOrNothing_data() {
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("refuseShortCutUpdate");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("shortcut table fails half way") << "A"
+                                                   << "Z" << true << "disk refused";
+    QTest::newRow("name in use") << "A"
+                                 << "B" << false << "UNIQUE constraint failed";
+    QTest::newRow("no such category") << "missing"
+                                      << "Z" << false << "Update failed";
+}
+
+void TestStore::updateGroupIsAllOrNothing() {
+    QFETCH(QString, oldName);
+    QFETCH(QString, newName);
+    QFETCH(bool, refuseShortCutUpdate);
+    QFETCH(QString, error);
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"A", "B"});
+    add(store, shortCut("A", "a1.bat"));
+    add(store, shortCut("A", "a2.bat"));
+    add(store, shortCut("B", "b.bat"));
+    if (refuseShortCutUpdate)
+        QCOMPARE(rawSql(world.shortCutFile(), "CREATE TRIGGER refuse BEFORE UPDATE ON t_sc"
+                                              " BEGIN SELECT RAISE(ABORT, 'disk refused'); END"),
+                 QVariant());
+    const QByteArray groupsBefore = fileBytes(world.groupFile());
+    const QByteArray shortCutsBefore = fileBytes(world.shortCutFile());
+
+    const QString message = errorOf([&] { store.UpdateGroup(oldName, {newName, 5}); });
+
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(fileBytes(world.groupFile()), groupsBefore);
+    QCOMPARE(fileBytes(world.shortCutFile()), shortCutsBefore);
+    QVERIFY(!QFileInfo::exists(world.groupFile() + "-journal"));
+    QVERIFY(!QFileInfo::exists(world.shortCutFile() + "-journal"));
+    QCOMPARE(groupNames(store), QStringList({"A", "B"}));
+    QCOMPARE(loadedGroups(store)[0].ImageIndex, 0);
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"a1.bat", "a2.bat"}));
+    QCOMPARE(shortCutsOf(store, "B"), QStringList({"b.bat"}));
+}
+
+void TestStore::shortCutsAreAddedAllOrNothing() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    add(store, shortCut("A", "stored.bat"));
+    TQShortCutList batch{shortCut("A", "new1.bat"), shortCut("A", "stored.bat"),
+                         shortCut("A", "new2.bat")};
+    QVERIFY(!errorOf([&] { store.AddShortCuts(batch); }).isEmpty());
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"stored.bat"}));
+
+    batch.removeAt(1);
+    store.AddShortCuts(batch);
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"new1.bat", "new2.bat", "stored.bat"}));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

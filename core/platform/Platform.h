@@ -8,6 +8,15 @@
 // Show commands of the shell "open" verb (the Win32 values).
 enum ShowCommand { ShowNormal = 1, ShowPlain = 5 };
 
+// What a shortcut file of the desktop points to. `program` is empty when the file is a
+// shortcut that names no program (a web link, a damaged file).
+struct ShortcutTarget {
+    std::string program;    // the program or document, as found on disk
+    std::string parameters; // in the form that shellOpen takes them
+    std::string name;       // the name the desktop shows for the shortcut
+    std::string icon;       // a picture file or an icon-theme name; may be empty
+};
+
 // Every service of the operating system that KELDA needs, behind one interface.
 // Texts cross this interface as UTF-8; the Windows implementation converts to UTF-16
 // and uses only Win32 and the standard library, so it can be built without Qt.
@@ -58,6 +67,16 @@ public:
     // the folders that hold it. A link inside is removed as an entry, never followed, and a
     // link given as the folder is left alone. True when the folder itself was removed.
     virtual bool deleteFolderTree(const std::string& folder) = 0;
+
+    // A shortcut file of this system (".lnk" on Windows, ".desktop" elsewhere) resolved to its
+    // target; nothing when `path` is no such file.
+    virtual std::optional<ShortcutTarget> resolveShortcutFile(const std::string& path) const = 0;
+    // A regular file that carries an execute permission; false where files carry none.
+    virtual bool isExecutableFile(const std::string& path) const = 0;
+    // Whether files carry execute permissions at all (and programs need no extension).
+    virtual bool filesCarryExecuteBits() const = 0;
+    // Whether a path is short enough for the system to open it.
+    virtual bool pathFitsLimit(const std::string& path) const = 0;
 
     // The first icon of an executable as an ICO file image (one entry), empty when none.
     virtual std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const = 0;

@@ -1,5 +1,6 @@
 #include "PlatformLinux.h"
 
+#include "DesktopEntry.h"
 #include "DrivePath.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -19,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -256,6 +259,33 @@ bool removeFolderTreeAt(int parent, const char* name) {
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
+// --- shortcut files
+
+bool isDesktopFile(const QString& path) {
+    return path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
+           QFileInfo(path).isFile();
+}
+
+// A bare program name is looked up the way a menu would start it: along PATH.
+QString programOnDisk(const QString& program) {
+    if (program.isEmpty() || program.contains('/'))
+        return program;
+    const QString found = QStandardPaths::findExecutable(program);
+    return found.isEmpty() ? program : found;
+}
+
+ShortcutTarget targetOf(const DesktopEntry& entry) {
+    ShortcutTarget target;
+    target.name = entry.name.toStdString();
+    target.icon = entry.icon.toStdString();
+    const bool application = entry.type.isEmpty() || entry.type == QLatin1String("Application");
+    if (application && !entry.command.isEmpty()) {
+        target.program = programOnDisk(entry.command.first()).toStdString();
+        target.parameters = JoinForSplitCommand(entry.command.mid(1)).toStdString();
+    }
+    return target;
+}
+
 QString runtimeFolder() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
@@ -375,6 +405,31 @@ bool LinuxPlatform::deleteFolderTree(const std::string& folder) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return removeFolderTreeAt(AT_FDCWD, path.c_str());
+}
+
+std::optional<ShortcutTarget> LinuxPlatform::resolveShortcutFile(const std::string& path) const {
+    const QString file = fromStd(path);
+    if (!isDesktopFile(file))
+        return std::nullopt;
+    QFile entryFile(file);
+    if (!entryFile.open(QIODevice::ReadOnly))
+        return ShortcutTarget();
+    return targetOf(ParseDesktopEntry(entryFile.readAll(), file, QLocale::system().name()));
+}
+
+bool LinuxPlatform::isExecutableFile(const std::string& path) const {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+bool LinuxPlatform::filesCarryExecuteBits() const {
+    return true;
+}
+
+// PATH_MAX counts the closing zero byte.
+bool LinuxPlatform::pathFitsLimit(const std::string& path) const {
+    return path.size() < PATH_MAX;
 }
 
 std::vector<std::uint8_t> LinuxPlatform::firstIconOfExecutable(const std::string& path) const {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cwchar>
 #include <utility>
@@ -337,6 +338,72 @@ std::vector<std::wstring> fileVersionBlocks(const std::vector<BYTE>& data) {
     return blocks;
 }
 
+// --- shell links
+
+// COM for this thread while it lives; a thread already in another apartment keeps it.
+class ComApartment {
+public:
+    ComApartment() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(m_result))
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    HRESULT m_result;
+};
+
+// One COM interface pointer, released on every way out.
+template <typename Interface> class ComReference {
+public:
+    ComReference() = default;
+    ~ComReference() {
+        if (m_pointer)
+            m_pointer->Release();
+    }
+    ComReference(const ComReference&) = delete;
+    ComReference& operator=(const ComReference&) = delete;
+
+    void** out() { return reinterpret_cast<void**>(&m_pointer); }
+    Interface* operator->() const { return m_pointer; }
+
+private:
+    Interface* m_pointer = nullptr;
+};
+
+bool hasLinkExtension(const std::string& path) {
+    return path.size() > 4 && drivepath::asciiLower(path.substr(path.size() - 4)) == ".lnk";
+}
+
+// What Explorer shows for a link: its file name without ".lnk".
+std::string linkName(const std::string& path) {
+    const std::size_t folderEnd = path.find_last_of("\\/:");
+    const std::string name = folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
+    return name.substr(0, name.size() - 4);
+}
+
+// The link's target and arguments through the shell's own link object; both empty when the
+// file does not load as a link or points to no file (a web address, a virtual folder).
+ShortcutTarget loadShellLink(const std::wstring& path) {
+    ShortcutTarget target;
+    const ComApartment apartment;
+    ComReference<IShellLinkW> link;
+    ComReference<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.out())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.out())) ||
+        FAILED(file->Load(path.c_str(), STGM_READ)))
+        return target;
+    std::wstring buffer(32768, L'\0');
+    if (link->GetPath(buffer.data(), int(buffer.size()), nullptr, 0) == S_OK)
+        target.program = toUtf8(buffer.c_str());
+    if (!target.program.empty() && SUCCEEDED(link->GetArguments(buffer.data(), int(buffer.size()))))
+        target.parameters = toUtf8(buffer.c_str());
+    return target;
+}
+
 bool isSpaced(const std::string& text) {
     return text.find(' ') != std::string::npos;
 }
@@ -454,6 +521,29 @@ bool Win32Platform::deleteFolderTree(const std::string& folder) {
         return false;
     removeFolderContents(path);
     return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+std::optional<ShortcutTarget> Win32Platform::resolveShortcutFile(const std::string& path) const {
+    const std::wstring widePath = toWide(path);
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (!hasLinkExtension(path) || attributes == INVALID_FILE_ATTRIBUTES || isFolder(attributes))
+        return std::nullopt;
+    ShortcutTarget target = loadShellLink(widePath);
+    target.name = linkName(path);
+    return target;
+}
+
+bool Win32Platform::isExecutableFile(const std::string&) const {
+    return false;
+}
+
+bool Win32Platform::filesCarryExecuteBits() const {
+    return false;
+}
+
+// Paths go to Win32 without the long-path prefix, so MAX_PATH (with its closing zero) holds.
+bool Win32Platform::pathFitsLimit(const std::string& path) const {
+    return toWide(path).size() < MAX_PATH;
 }
 
 std::vector<std::uint8_t> Win32Platform::firstIconOfExecutable(const std::string& path) const {

@@ -27,6 +27,10 @@ public:
     void openUrl(const std::string& url) override;
     bool isHiddenEntry(const std::string& path) const override;
     bool deleteFolderTree(const std::string& folder) override;
+    std::optional<ShortcutTarget> resolveShortcutFile(const std::string& path) const override;
+    bool isExecutableFile(const std::string& path) const override;
+    bool filesCarryExecuteBits() const override;
+    bool pathFitsLimit(const std::string& path) const override;
     std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const override;
     std::string fileVersion() const override;
     std::string readSetting(const std::string& name) const override;

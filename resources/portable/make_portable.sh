@@ -16,8 +16,9 @@ tango=/usr/share/icons/Tango
 chinese_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 
 # The plug-ins the program loads: the display (X11, Wayland, offscreen for runs without
-# one), the desktop themes and input methods, the store's SQLite driver and the ICO reader
-# for program icons (BMP and PNG are built into Qt).
+# one), the desktop themes and input methods, the store's SQLite driver, the ICO reader for
+# program icons and the SVG readers for the icon theme's and .desktop entries' pictures (BMP
+# and PNG are built into Qt).
 plugins=(
     platforms/libqxcb.so
     platforms/libqoffscreen.so
@@ -33,6 +34,8 @@ plugins=(
     platforminputcontexts/libcomposeplatforminputcontextplugin.so
     sqldrivers/libqsqlite.so
     imageformats/libqico.so
+    imageformats/libqsvg.so
+    iconengines/libqsvgicon.so
 )
 
 fail() {

@@ -31,9 +31,34 @@ QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& co
     return path;
 }
 
-TmpfsDrive::TmpfsDrive(const QString& folder) : m_folder(folder) {
+// Entries end in NUL, so an argument may hold any other character, line breaks included.
+QString writeRecorderScript(const QString& path, const QString& outputPath) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray output = outputPath.toUtf8();
+    QFile script(path);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write("#!/bin/sh\n{ printf '%s\\0' \"$(pwd -P)\"; for a in \"$@\"; do printf "
+                     "'%s\\0' \"$a\"; done; } > '" +
+                     output + ".tmp'\nmv '" + output + ".tmp' '" + output + "'\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    return path;
+}
+
+QStringList recordedLines(const QString& outputPath) {
+    QFile file(outputPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList entries = QString::fromUtf8(file.readAll()).split(QChar(0));
+    entries.removeLast();
+    return entries;
+}
+
+TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(folder) {
     QDir().mkpath(folder);
-    m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16m", "none", folder}) == 0;
+    m_mounted =
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "none", folder}) == 0;
 }
 
 TmpfsDrive::~TmpfsDrive() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformLinux.h"
+#include "uEnvironment.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,11 +48,31 @@ private:
     QTemporaryDir m_dir;
 };
 
-// A small tmpfs mounted for one test, so that a folder is a drive of its own (a stick);
-// unmounted at the end. Mounting needs root: check mounted() and skip where it is refused.
+// Installs a fresh TEnvironment as Env for its lifetime.
+class EnvScope {
+public:
+    EnvScope() { Env = &m_environment; }
+    ~EnvScope() { Env = nullptr; }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    TEnvironment m_environment;
+};
+
+// Writes an executable shell script that records its working folder (links resolved) and
+// its arguments into `outputPath`; the record appears whole, once the script has run.
+QString writeRecorderScript(const QString& path, const QString& outputPath);
+// What the script recorded: its working folder, then one entry per argument; empty until it
+// has run.
+QStringList recordedLines(const QString& outputPath);
+
+// A small tmpfs mounted on `folder` for one test, so that a folder lies on a drive of its own
+// (the executable's drive, a stick, a drive that fills up); unmounted at the end. Mounting
+// needs root; a test whose mount was refused skips.
 class TmpfsDrive {
 public:
-    explicit TmpfsDrive(const QString& folder);
+    explicit TmpfsDrive(const QString& folder, const QString& size = QStringLiteral("16m"));
     ~TmpfsDrive();
     TmpfsDrive(const TmpfsDrive&) = delete;
     TmpfsDrive& operator=(const TmpfsDrive&) = delete;

@@ -8,6 +8,8 @@
 #include "WinTestSupport.h"
 #include "kelda_version.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -434,6 +436,55 @@ void shellOpenStartsProgramInItsFolder() {
           "arguments " + text->substr(lineEnd + 1));
 }
 
+// --- shell links
+
+// Writes a link the way Explorer does, through the shell's own link object.
+void writeShellLink(const std::string& linkPath, const std::string& target,
+                    const std::wstring& arguments) {
+    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    bool saved = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IShellLinkW, reinterpret_cast<void**>(&link)));
+    saved = saved && SUCCEEDED(link->SetPath(wide(target).c_str())) &&
+            SUCCEEDED(link->SetArguments(arguments.c_str())) &&
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+            SUCCEEDED(file->Save(wide(linkPath).c_str(), TRUE));
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    if (SUCCEEDED(initialised))
+        CoUninitialize();
+    check(saved, "cannot write the link " + linkPath);
+}
+
+void shellLinkResolvesToItsTarget() {
+    const std::string folder = checkFolder() + "\\links";
+    makeFolders(folder);
+    const std::string linkPath = folder + "\\My Probe.lnk";
+    writeShellLink(linkPath, fixtureProgram(), L"-x \"two words\"");
+    Win32Platform system;
+    const std::optional<ShortcutTarget> target = system.resolveShortcutFile(linkPath);
+    check(target.has_value(), "the link was not taken for a shortcut file");
+    check(sameFolder(target->program, fixtureProgram()), "target " + target->program);
+    check(target->parameters == "-x \"two words\"", "arguments " + target->parameters);
+    check(target->name == "My Probe", "name " + target->name);
+    check(!system.resolveShortcutFile(fixtureProgram()), "a program was taken for a link");
+    writeTextFile(folder + "\\broken.lnk", "not a link");
+    const std::optional<ShortcutTarget> broken =
+        system.resolveShortcutFile(folder + "\\broken.lnk");
+    check(broken && broken->program.empty(), "a damaged link named a program");
+}
+
+void pathLimitIsMaxPath() {
+    Win32Platform system;
+    check(system.pathFitsLimit("C:\\" + std::string(MAX_PATH - 4, 'a')), "259 characters refused");
+    check(!system.pathFitsLimit("C:\\" + std::string(MAX_PATH - 3, 'a')), "260 characters taken");
+    check(!system.filesCarryExecuteBits() && !system.isExecutableFile(fixtureProgram()),
+          "execute bits reported on Windows");
+}
+
 struct Case {
     const char* name;
     std::function<void()> run;
@@ -460,6 +511,8 @@ const Case Cases[] = {
     {"DeleteTree refuses a missing folder and a file", deleteTreeRefusesWhatIsNoFolder},
     {"shell open starts a program in its folder with its parameters",
      shellOpenStartsProgramInItsFolder},
+    {"a .lnk resolves to its target, arguments and name", shellLinkResolvesToItsTarget},
+    {"paths up to MAX_PATH, no execute bits", pathLimitIsMaxPath},
 };
 
 int runCases() {

@@ -36,7 +36,7 @@ $cxx "${flags[@]}" tests/win32/LaunchProbe.cpp "$out/probe-resources.o" -lshell3
 $windres -I"$out" resources/kelda.rc -o "$out/kelda-resources.o"
 $cxx "${flags[@]}" tests/win32/WinCheck.cpp tests/win32/WinTestSupport.cpp \
     "${platform_sources[@]}" "$out/kelda-resources.o" \
-    -lshell32 -luser32 -lgdi32 -ladvapi32 -lversion -o "$out/wincheck.exe"
+    -lshell32 -lole32 -luuid -luser32 -lgdi32 -ladvapi32 -lversion -o "$out/wincheck.exe"
 
 echo "Creating the wine prefix $WINEPREFIX"
 wine wineboot --init >/dev/null 2>&1

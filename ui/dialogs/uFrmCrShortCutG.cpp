@@ -30,6 +30,23 @@ void TfrmCrShortCutG::SetGroupExists(const std::function<bool(const QString&)>& 
     GroupExists = groupExists;
 }
 
+void TfrmCrShortCutG::SetEditGroup(const TQShortCutGroup& group, bool choosePicture) {
+    OriginalName = group.GroupName;
+    ui->RzEdit1->setText(group.GroupName);
+    Edited = true;
+    if (QListWidgetItem* picture = ui->RzListView1->item(group.ImageIndex)) {
+        ui->RzListView1->setCurrentItem(picture);
+        ui->RzListView1->scrollToItem(picture);
+    }
+    ui->RzDialogButtons1->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    if (choosePicture) {
+        ui->RzListView1->setFocus();
+    } else {
+        ui->RzEdit1->setFocus();
+        ui->RzEdit1->selectAll();
+    }
+}
+
 void TfrmCrShortCutG::ConnectEvents() {
     connect(ui->RzEdit1, &QLineEdit::textChanged, this,
             GuardedSlot(this, &TfrmCrShortCutG::RzEdit1Change));
@@ -60,7 +77,7 @@ void TfrmCrShortCutG::RzDialogButtons1ClickOk() {
         MessageDlg(QStringLiteral("请输入分类名称"), mtError, mbOK);
         return;
     }
-    if (GroupExists && GroupExists(name)) {
+    if (name != OriginalName && GroupExists && GroupExists(name)) {
         MessageDlg(QStringLiteral("已经存在的分类！"), mtError, mbOK);
         return;
     }

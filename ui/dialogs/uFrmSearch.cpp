@@ -1,10 +1,12 @@
 #include "uFrmSearch.h"
 
+#include "uCommon.h"
 #include "uUiKit.h"
 #include "ui_uFrmSearch.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <limits>
@@ -12,6 +14,7 @@
 TfrmSearch::TfrmSearch(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSearch) {
     ui->setupUi(this);
     PrepareControls();
+    CreateMaskMenu();
     ConnectEvents();
 }
 
@@ -34,6 +37,26 @@ void TfrmSearch::ConnectEvents() {
     connect(ui->RzCheckBox2, &QCheckBox::clicked, this,
             GuardedSlot(this, &TfrmSearch::RzCheckBox2Click));
     SetUpButtonBar(this, ui->RzDialogButtons1, &TfrmSearch::RzDialogButtons1ClickOk);
+}
+
+// The masks this system offers drop down under the mask field; choosing one replaces its text.
+void TfrmSearch::CreateMaskMenu() {
+    MaskMenu = new QMenu(this);
+    MaskMenu->setObjectName(QStringLiteral("MaskMenu"));
+    for (const QString& mask : SearchMaskChoices()) {
+        QAction* choice = MaskMenu->addAction(QString(mask).replace('&', QStringLiteral("&&")));
+        connect(choice, &QAction::triggered, this, [this, mask] { ui->RzEditFile->setText(mask); });
+    }
+    QAction* dropDown = ui->RzEditFile->addAction(style()->standardIcon(QStyle::SP_ArrowDown),
+                                                  QLineEdit::TrailingPosition);
+    dropDown->setObjectName(QStringLiteral("RzEditFileChoices"));
+    dropDown->setToolTip(tr("可以用\";\"分隔多个类型"));
+    connect(dropDown, &QAction::triggered, this,
+            GuardedSlot(this, &TfrmSearch::RzEditFileChoicesClick));
+}
+
+void TfrmSearch::RzEditFileChoicesClick() {
+    MaskMenu->popup(ui->RzEditFile->mapToGlobal(QPoint(0, ui->RzEditFile->height())));
 }
 
 void TfrmSearch::RzButtonEditPathButtonClick() {

@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QSystemTrayIcon>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -18,7 +20,9 @@ struct HookState {
     QQueue<std::function<int(QDialog&)>> dialogs;
     QQueue<QString> openFiles;
     QQueue<QString> folders;
+    QQueue<QString> saveFiles;
     QList<UiTestHooks::ShownMessage> shown;
+    std::optional<bool> systemTray;
 };
 
 HookState& hooks() {
@@ -161,6 +165,16 @@ QString PickFolder(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent);
 }
 
+bool SystemTrayAvailable() {
+    return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset) {
+    if (hooks().enabled)
+        return takeQueued(hooks().saveFiles, "save file picker");
+    return QFileDialog::getSaveFileName(parent, QString(), preset, filter);
+}
+
 void ApplyApplicationFont() {
     // The windows are laid out for 宋体 at 12 pixels; elsewhere a CJK font stands in for it.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
@@ -206,11 +220,17 @@ void queueOpenFile(const QString& path) {
 void queueFolder(const QString& path) {
     hooks().folders.enqueue(path);
 }
+void setSystemTrayAvailable(bool available) {
+    hooks().systemTray = available;
+}
+void queueSaveFile(const QString& path) {
+    hooks().saveFiles.enqueue(path);
+}
 const QList<ShownMessage>& shownMessages() {
     return hooks().shown;
 }
 int pendingCount() {
     return hooks().answers.size() + hooks().dialogs.size() + hooks().openFiles.size() +
-           hooks().folders.size();
+           hooks().folders.size() + hooks().saveFiles.size();
 }
 } // namespace UiTestHooks

@@ -51,6 +51,11 @@ int ShowModal(QDialog& dialog);
 // File and folder pickers; empty when the user cancels.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset);
 QString PickFolder(QWidget* parent);
+// Asks where to write a file, offering `preset` as its name; asks before replacing one.
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset);
+
+// Whether a notification area runs that can hold the tray icon.
+bool SystemTrayAvailable();
 
 // Sets the program's font, 宋体 at 12 pixels, for every window.
 void ApplyApplicationFont();
@@ -79,6 +84,9 @@ void queueAnswer(int modalResult);
 void queueDialog(const std::function<int(QDialog&)>& fill);
 void queueOpenFile(const QString& path);
 void queueFolder(const QString& path);
+// Decides whether a notification area exists (offscreen there is none) until reset().
+void setSystemTrayAvailable(bool available);
+void queueSaveFile(const QString& path);
 const QList<ShownMessage>& shownMessages();
 int pendingCount();
 } // namespace UiTestHooks

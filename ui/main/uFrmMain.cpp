@@ -7,6 +7,7 @@
 #include "uEnvironment.h"
 #include "uIcons.h"
 #include "uPictures.h"
+#include "uProgramPictures.h"
 #include "uUiKit.h"
 #include "udMenuItem.h"
 
@@ -88,6 +89,7 @@ QListWidget#RzTabControl1::item:selected { background: palette(base); color: pal
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) {
     ui->setupUi(this);
     CreateActions();
+    CreateListCommands();
     CreateToolbar();
     RzStatusPane1 = new QLabel(this);
     RzStatusPane1->setObjectName(QStringLiteral("RzStatusPane1"));
@@ -101,6 +103,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CreateDriveBar();
     CoolTrayIcon1Startup(m_showMainForm);
     ConnectEvents();
+    CreateCategoryCommands();
     CentreOnScreen();
     Guarded([this] { FormCreate(); });
 }
@@ -112,7 +115,7 @@ TfrmMain::~TfrmMain() {
 
 bool TfrmMain::ShowMainFormAtStart() const {
     // Without a notification area the icon cannot bring the window back: show it anyway.
-    return m_showMainForm || !QSystemTrayIcon::isSystemTrayAvailable();
+    return m_showMainForm || !SystemTrayAvailable();
 }
 
 void TfrmMain::CreateActions() {
@@ -337,6 +340,10 @@ int TfrmMain::ChooseItemImage(const TQShortCut& record) {
     if (!record.ProgramExists())
         return PictureMissing;
     const int picture = FileTypePictureOf(record.FileName);
+    if (picture == PictureOther) {
+        const QImage own = OwnPictureOfProgram(record);
+        return own.isNull() ? PictureOther : dm->ImageList2.Add(own);
+    }
     if (picture != OwnIcon)
         return picture;
     // An icon that could not be captured shows as an ordinary file, not as a blank.
@@ -504,8 +511,10 @@ QImage TfrmMain::TrayPicture(const TQShortCut& record) const {
         return dm->BatFileBitmap;
     case PictureCom:
         return dm->ComFileBitmap;
-    default:
-        return dm->OtherFileBitmap;
+    default: {
+        const QImage own = OwnPictureOfProgram(record);
+        return own.isNull() ? dm->OtherFileBitmap : own;
+    }
     }
 }
 
@@ -516,7 +525,6 @@ void TfrmMain::N2Click() {
 void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Minimised, the window lives on as the tray icon alone, as long as there is a tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-        QSystemTrayIcon::isSystemTrayAvailable())
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && SystemTrayAvailable())
         QTimer::singleShot(0, this, &QWidget::hide);
 }

@@ -66,6 +66,17 @@ public:
     void ActionShowMainExecute();
     void ActionDeltreeExecute();
     void ActionOpenFolderExecute();
+    // The tab menu's category commands, in uFrmMainCategoryCommands.cpp.
+    void ActionRenameGroupExecute();
+    void ActionGroupPictureExecute();
+    // The File menu's commands that keep the list safe (uFrmMainListCommands.cpp).
+    void ActionRestoreExecute();
+    void ActionExportExecute();
+    void ActionImportExecute();
+
+    // The rolling backup: a moment after the window is up, then every hour; a failure is
+    // shown once in the status bar.
+    void StartIdleBackups();
 
     // Event handlers.
     void RzTabControl1TabClick();
@@ -79,6 +90,10 @@ public:
     void N2Click();
     void DriveBarUseClick();
     void DriveBarKeepClick();
+    // Files dropped on the list or on a tab, and the tab menu, in uFrmMainCategoryCommands.cpp.
+    void RzListView1DragDrop(const QStringList& files);
+    void RzTabControl1DragDrop(const QStringList& files, const QString& tabCaption);
+    void RzTabControl1ContextPopup(const QPoint& position);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -107,6 +122,14 @@ private:
     void RemoveRebuiltTrayItems();
     QAction* CreateCategoryItem(const TQShortCutGroup& group);
     QImage TrayPicture(const TQShortCut& record) const;
+    void CreateCategoryCommands();
+    void AddDroppedFiles(const QStringList& files, const QString& groupName);
+    void EditCurrentGroup(bool choosePicture);
+    void SelectTab(const QString& groupName);
+    void CreateListCommands();
+    // After the store's content was replaced or merged: the tabs, the current category (when
+    // it still exists) and the tray menu.
+    void ReloadWholeList();
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
@@ -115,6 +138,7 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     TDriveBar* DriveBar = nullptr;
+    QMenu* PopupMenu3 = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
     bool m_showMainForm = true;
 };

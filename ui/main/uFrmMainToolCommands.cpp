@@ -3,27 +3,33 @@
 #include "uFrmMain.h"
 
 #include "About.h"
+#include "KeldaError.h"
 #include "Platform.h"
+#include "uBackgroundSearch.h"
 #include "uCommon.h"
 #include "uEnvironment.h"
 #include "uFrmOption.h"
 #include "uFrmSearch.h"
+#include "uFrmSearchProgress.h"
 #include "uFrmShortcut.h"
 #include "uUiKit.h"
 
+#include <optional>
+
 namespace {
 
-// The first flag that is set chooses the search; neither searches the chosen folder only.
-QStringList SearchForFiles(const TSearchInfo& info) {
-    QStringList finds;
-    TBusyCursor busy;
-    if (info.AllSubDirs)
-        SearchFiles(info.Path, info.Mask, true, finds);
-    else if (info.DepthLimited)
-        SearchFilesDepth(info.Path, info.Mask, info.Depth, finds);
-    else
-        SearchFiles(info.Path, info.Mask, false, finds);
-    return finds;
+// The walk runs on its own thread under the progress dialog; nothing when the user cancelled
+// it. The hourglass covers the walk only.
+std::optional<QStringList> SearchForFiles(const TSearchInfo& info, QWidget* window) {
+    TBackgroundSearch search(info.Path, info.Mask,
+                             SearchDepthFor(info.AllSubDirs, info.DepthLimited, info.Depth));
+    const TBusyCursor busy;
+    TfrmSearchProgress progress(search, window);
+    if (!progress.RunUntilDone())
+        return std::nullopt;
+    if (!search.Failure().isEmpty())
+        throw KeldaError(search.Failure());
+    return search.Finds();
 }
 
 QString ProgressText(int done, int count) {
@@ -91,7 +97,10 @@ void TfrmMain::ActionSearchScExecute() {
             return;
         info = dialog.SearchInfo;
     }
-    const QStringList finds = SearchForFiles(info);
+    const std::optional<QStringList> found = SearchForFiles(info, this);
+    if (!found)
+        return;
+    const QStringList& finds = *found;
     if (finds.isEmpty()) {
         MessageDlg(QStringLiteral("没有搜索到可执行文件"), mtInformation, mbOK);
         return;
