@@ -1,5 +1,6 @@
 #include "Platform.h"
 #include "uDataModule.h"
+#include "uFallbackFont.h"
 #include "uFrmMain.h"
 #include "uStoreAtStart.h"
 #include "uLanguage.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
         return 0;
     platform().importPersistentEnvironment();
     InstallTranslations(StoredInterfaceLanguage());
+    AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
 
     dm = new Tdm;
     OpenStoreAtStart(*dm);

@@ -397,7 +397,12 @@ const char* const ShortCutColumns =
 
 } // namespace
 
-Tdm::Tdm() : m_shortCutFault(tr("数据文件夹还没有准备好")), m_groupFault(m_shortCutFault) {
+// Why an operation could not run: the store, or one of its files, is not open.
+QString Tdm::NotOpen(const QString& reason) {
+    return tr("快捷方式库没有打开，操作没有执行：%1").arg(reason);
+}
+
+Tdm::Tdm() : m_shortCutFault(NotOpen(tr("数据文件夹还没有准备好"))), m_groupFault(m_shortCutFault) {
     LoadPictures();
 }
 
@@ -428,9 +433,9 @@ void Tdm::DataModuleCreate() {
     DataPath = folder + "data";
     if (!QFileInfo(DataPath).isDir() && !QDir().mkdir(DataPath)) {
         m_shortCutFault = m_groupFault =
-            tr("无法创建数据文件夹 %1。请确认驱动器没有写保护、空间足够，"
-               "然后重新启动 KELDA")
-                .arg(DataPath);
+            NotOpen(tr("无法创建数据文件夹 %1。请确认驱动器没有写保护、空间足够，"
+                       "然后重新启动 KELDA")
+                        .arg(DataPath));
         throw KeldaError("Cannot create " + DataPath);
     }
     ShortCutTable = QuoteString(DataPath + separator + ShortCutFile.fileName);
@@ -475,7 +480,7 @@ bool Tdm::IsOpen() const {
 }
 
 void Tdm::CloseStore() {
-    m_shortCutFault = m_groupFault = tr("快捷方式库已关闭，请稍后再试");
+    m_shortCutFault = m_groupFault = NotOpen(tr("快捷方式库已关闭，请稍后再试"));
     if (m_connectionName.isEmpty())
         return;
     QSqlDatabase::database(m_connectionName, false).close();
@@ -491,7 +496,7 @@ void Tdm::ReopenStore() {
 QSqlDatabase Tdm::Database(Table table) const {
     const QString& fault = table == Table::ShortCuts ? m_shortCutFault : m_groupFault;
     if (!fault.isEmpty())
-        throw KeldaError(tr("快捷方式库没有打开，操作没有执行：%1").arg(fault));
+        throw KeldaError(fault);
     return QSqlDatabase::database(m_connectionName, false);
 }
 

@@ -158,7 +158,7 @@ private slots:
         // Only what needs the refused file fails; the other table is in use.
         const QString addGroup = errorOf([&] { store.AddGroup({"g", 0}); });
         const QString exists = errorOf([&] { store.ShortCutExists("a.bat"); });
-        QVERIFY((tableFile == "t_sc.dat" ? exists : addGroup).endsWith(message));
+        QCOMPARE(tableFile == "t_sc.dat" ? exists : addGroup, message);
         QCOMPARE(tableFile == "t_sc.dat" ? addGroup : exists, QString());
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(fileBytes(inside), QByteArray("kept"));

@@ -19,9 +19,9 @@
 namespace {
 
 // Latin words a Chinese session shows: names of the product, files and systems.
-const QStringList LatinInChinese = {"KELDA",   "kelda",       "portable", "drive",
-                                    "Windows", "removedrive", "exe",      "autorun",
-                                    "inf",     "n",           "Version"};
+const QStringList LatinInChinese = {"KELDA",       "kelda", "portable", "drive",   "Windows",
+                                    "removedrive", "exe",   "autorun",  "inf",     "n",
+                                    "Version",     "com",   "bat",      "AppImage"};
 
 bool showsBothLanguages(const QWidget* widget) {
     return widget->objectName() == "LanguageLabel" || widget->objectName() == "LanguageBox";

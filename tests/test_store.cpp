@@ -645,7 +645,7 @@ void TestStore::damagedTableFileIsReportedAndKept() {
     QCOMPARE(fileBytes(path), damaged);
     for (const NamedOperation& operation : operationsNeeding(damagedFile)) {
         const QString refusal = errorOf([&] { operation.run(world.store); });
-        QVERIFY2(refusal.endsWith(message), operation.name);
+        QVERIFY2(refusal == message, operation.name);
     }
     for (const NamedOperation& operation : operationsNeeding(soundFile))
         QCOMPARE(errorOf([&] { operation.run(world.store); }), QString());

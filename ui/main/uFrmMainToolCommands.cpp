@@ -58,11 +58,9 @@ void ShowCurrentOptions(TfrmOption& dialog) {
     dialog.SetSettings(settings);
 }
 
-// A failed write throws, and the settings after it keep their old values.
-void StoreOptions(const TOptionSettings& settings) {
-    // With no drive selected the variable keeps its value rather than being emptied.
-    if (!settings.RemoveDrive.isEmpty() && settings.RemoveDrive != Env->GetRemoveDrive())
-        Env->SetVariable(QStringLiteral("removedrive"), settings.RemoveDrive, true);
+// A failed write throws, and the settings after it keep their old values. The drive comes
+// first, on its own (RecordRemoveDrive): with none selected the variable keeps its value.
+void StoreStartOptions(const TOptionSettings& settings) {
     if (settings.RunAtStart)
         platform().writeRunAtStart(platform().executablePath());
     else
@@ -127,8 +125,14 @@ void TfrmMain::ActionSearchScExecute() {
 void TfrmMain::ActionOptionExecute() {
     TfrmOption dialog(this);
     ShowCurrentOptions(dialog);
-    if (ShowModal(dialog) == mrOk)
-        StoreOptions(dialog.GetSettings());
+    if (ShowModal(dialog) != mrOk)
+        return;
+    const TOptionSettings settings = dialog.GetSettings();
+    const QString drive = Env->GetRemoveDrive();
+    Env->RecordRemoveDrive(settings.RemoveDrive);
+    if (Env->GetRemoveDrive() != drive)
+        FollowRemoveDrive();
+    StoreStartOptions(settings);
 }
 
 void TfrmMain::ActionAboutExecute() {
