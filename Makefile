@@ -6,6 +6,8 @@ JOBS ?= $(shell nproc)
 
 PACKAGES_BUILD := qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite cmake ninja-build g++ \
                   tango-icon-theme fonts-arphic-uming fonts-wqy-microhei
+# The find's pinyin table is compiled from the Unihan readings.
+PACKAGES_FIND := unicode-data bzip2
 PACKAGES_TEST := xvfb xauth xdotool trayer imagemagick
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
@@ -25,6 +27,7 @@ endef
 
 deps-build:
 	$(call install_missing,$(PACKAGES_BUILD))
+	$(call install_missing,$(PACKAGES_FIND))
 
 deps-test: deps-build
 	$(call install_missing,$(PACKAGES_TEST))

@@ -7,13 +7,17 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    if (!platform().acquireSingleInstance("KELDA"))
+    if (!platform().acquireSingleInstance("KELDA")) {
+        // A second start brings the running instance to the front, then ends silently.
+        platform().signalRunningInstance("KELDA");
         return 0;
+    }
     platform().importPersistentEnvironment();
 
     dm = new Tdm;
     Guarded([] { dm->DataModuleCreate(); });
     frmMain = new TfrmMain;
+    platform().listenForSignals("KELDA", [] { Guarded([] { frmMain->ActionShowMainExecute(); }); });
     if (frmMain->ShowMainFormAtStart())
         frmMain->show();
     // Benchmark hook: the start-up benchmark times the start until the loop is first idle.

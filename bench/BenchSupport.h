@@ -21,6 +21,7 @@ struct BenchSizes {
     int iterations;
     int searchIterations;
     int deleteIterations; // each deletes two fresh trees: the slowest figure by far
+    int findShortCuts;
 };
 const BenchSizes& benchSizes();
 void useTinySizes();
@@ -50,11 +51,22 @@ template <class Work> double secondsOf(Work&& work) {
 // A 32x32 icon with its own colour, as a captured program icon.
 QImage programIcon(int number);
 
+// A shortcut's display name and its program's file name without folder and extension.
+struct NamedProgram {
+    QString displayName;
+    QString fileBase;
+};
+
 // Rows of t_sc as the store writes them, inserted in one transaction; each file is created
 // on disk beside the row. Half the programs are ".exe" with an icon; the rest are ".bat",
-// ".com", ".txt" and ".cmd" files.
+// ".com", ".txt" and ".cmd" files. Without names they are called tool00000, tool00001, ...
 void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
                     int count);
+void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
+                    const std::vector<NamedProgram>& programs);
+// Names as a user's collection has them, always the same: Chinese, Latin and mixed
+// ("QQ音乐"), each program's file name in Latin letters and unique.
+std::vector<NamedProgram> namedPrograms(int count);
 // Categories in t_scg, numbered 1, 2, 3, ... in the given order.
 void storeGroups(const QString& groupTable, const QStringList& names);
 

@@ -3,6 +3,7 @@
 #include "AppWorld.h"
 #include "BenchSupport.h"
 #include "uCommon.h"
+#include "uFind.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,6 +119,96 @@ void BM_TrayMenu(benchmark::State& state) {
     }
     check(menu->actions().size() == sizes.trayCategories + 5, "the tray menu lacks categories");
     report(state, samples, "tray menu", 2.0);
+}
+
+// --- find: each keystroke of realistic queries over 10,000 stored shortcuts
+
+// What users type to find a program, one to six characters each.
+const char* const FindQueries[] = {"wx", "weixin", "qqyy", "vsc", "chrome", "yinyue",
+                                   "zq", "note",   "ps",   "bfq", "7z",     "liulan"};
+
+// Every keystroke: "w", "wx", "w", "we", "wei", ...
+QStringList findKeystrokes() {
+    QStringList typed;
+    for (const char* query : FindQueries)
+        for (int length = 1; query[length - 1] != '\0'; ++length)
+            typed.append(QString::fromLatin1(query, length));
+    return typed;
+}
+
+// The shortcuts of every category, read from the store as the find's index is built.
+TQShortCutList allStoredShortCuts() {
+    TQShortCutGroupList groups;
+    dm->LoadGroups(groups);
+    TQShortCutList all;
+    for (const TQShortCutGroup& group : groups) {
+        TQShortCutList list;
+        dm->LoadShortCuts(group.GroupName, list);
+        all.append(list);
+    }
+    return all;
+}
+
+// Stores the named programs spread over 40 categories.
+void storeFindShortCuts(AppWorld& world, int count) {
+    const std::vector<NamedProgram> programs = namedPrograms(count);
+    const int categories = 40;
+    QStringList names;
+    for (int c = 0; c < categories; ++c) {
+        names.append(QStringLiteral("分类%1").arg(c));
+        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(c);
+        QDir().mkpath(folder);
+        std::vector<NamedProgram> share;
+        for (int i = c; i < count; i += categories)
+            share.push_back(programs[i]);
+        storeShortCuts(dm->ShortCutTable, names.last(), folder, share);
+    }
+    storeGroups(dm->GroupTable, names);
+}
+
+void BM_FindMatching(benchmark::State& state) {
+    AppWorld world;
+    const int count = benchSizes().findShortCuts;
+    storeFindShortCuts(world, count);
+    const TQShortCutList shortCuts = allStoredShortCuts();
+    check(shortCuts.size() == count, "the store lost shortcuts");
+    TFindIndex index;
+    std::vector<double> builds;
+    for (int round = 0; round < 3; ++round)
+        builds.push_back(secondsOf([&] { index = TFindIndex(shortCuts); }));
+    QStringList names;
+    for (const TQShortCut& shortCut : shortCuts)
+        names.append(shortCut.DisplayName);
+    const std::vector<TFindHit> wx = index.Find("wx");
+    check(!wx.empty() && shortCuts[wx.front().item].DisplayName == "微信", "wx does not find 微信");
+    const QStringList typed = findKeystrokes();
+
+    Samples samples;
+    for (auto _ : state) {
+        measureRound(
+            state, samples,
+            [&] {
+                return secondsOf([&] {
+                    for (const QString& text : typed)
+                        benchmark::DoNotOptimize(index.Find(text));
+                });
+            },
+            [&] {
+                return secondsOf([&] {
+                    for (const QString& text : typed) {
+                        int found = 0;
+                        for (const QString& name : names)
+                            found += name.contains(text, Qt::CaseInsensitive) ? 1 : 0;
+                        benchmark::DoNotOptimize(found);
+                    }
+                });
+            });
+    }
+    char note[128];
+    std::snprintf(note, sizeof note, "%d keystrokes, %.0f us each; index of %d built in %.1f ms",
+                  int(typed.size()), median(samples.kelda) / typed.size() * 1e6, count,
+                  median(builds) * 1e3);
+    report(state, samples, "find matching", 3.0, note);
 }
 
 // --- batch search and folder delete over a generated tree
@@ -285,6 +376,7 @@ void registerFigures() {
     };
     add("category_fill", BM_CategoryFill, sizes.iterations);
     add("tray_menu", BM_TrayMenu, sizes.iterations);
+    add("find_matching", BM_FindMatching, sizes.iterations);
     add("batch_search", BM_BatchSearch, sizes.searchIterations);
     add("folder_delete", BM_FolderDelete, sizes.deleteIterations);
     add("start_up", BM_StartUp, sizes.iterations);

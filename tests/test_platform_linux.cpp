@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QStorageInfo>
@@ -55,6 +57,8 @@ private slots:
     void runAtStartPresenceFollowsFile();
     void singleInstanceHeldForTheRun();
     void singleInstanceRespectsLiveOwnerAndTakesOverDeadOne();
+    void secondStartSignalsTheRunningInstance();
+    void signalListenerReplacesLeftoverSocket();
     void hiddenAndReadOnlyEntries();
 };
 
@@ -284,6 +288,53 @@ void TestPlatformLinux::singleInstanceRespectsLiveOwnerAndTakesOverDeadOne() {
     LinuxPlatform successor;
     QVERIFY(successor.acquireSingleInstance("KELDA"));
     QVERIFY(!readAll(lockPath).startsWith(QByteArray::number(ownerPid) + "\n"));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+void TestPlatformLinux::secondStartSignalsTheRunningInstance() {
+    TestSandbox sandbox;
+    const QString runtime = useRuntimeFolder(sandbox);
+    QVERIFY(!LinuxPlatform().signalRunningInstance("KELDA"));
+    int shown = 0;
+    {
+        LinuxPlatform first;
+        QVERIFY(first.acquireSingleInstance("KELDA"));
+        QVERIFY(first.listenForSignals("KELDA", [&shown] { ++shown; }));
+        QVERIFY(QFileInfo(runtime + "/KELDA.socket").exists());
+
+        LinuxPlatform second;
+        QVERIFY(!second.acquireSingleInstance("KELDA"));
+        QVERIFY(second.signalRunningInstance("KELDA"));
+        QTRY_COMPARE(shown, 1);
+        // Each later start counts; a connection that says nothing else shows nothing.
+        QVERIFY(LinuxPlatform().signalRunningInstance("KELDA"));
+        QLocalSocket idle;
+        idle.connectToServer(runtime + "/KELDA.socket");
+        QVERIFY(idle.waitForConnected(2000));
+        idle.write("hello\n");
+        QVERIFY(idle.waitForBytesWritten(2000));
+        QTRY_COMPARE(shown, 2);
+        QTest::qWait(100);
+        QCOMPARE(shown, 2);
+    }
+    QVERIFY(!QFileInfo::exists(runtime + "/KELDA.socket"));
+    QVERIFY(!LinuxPlatform().signalRunningInstance("KELDA"));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+// A socket file left by an instance that died is taken over by the next one.
+void TestPlatformLinux::signalListenerReplacesLeftoverSocket() {
+    TestSandbox sandbox;
+    const QString runtime = useRuntimeFolder(sandbox);
+    QFile leftover(runtime + "/KELDA.socket");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    int shown = 0;
+    LinuxPlatform running;
+    QVERIFY(running.acquireSingleInstance("KELDA"));
+    QVERIFY(running.listenForSignals("KELDA", [&shown] { ++shown; }));
+    QVERIFY(LinuxPlatform().signalRunningInstance("KELDA"));
+    QTRY_COMPARE(shown, 1);
     qunsetenv("XDG_RUNTIME_DIR");
 }
 

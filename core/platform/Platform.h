@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ public:
     // Takes the system-wide single-instance guard called `name`. False only when another
     // running process holds it; any other failure lets the program run unguarded.
     virtual bool acquireSingleInstance(const std::string& name) = 0;
+    // From a start that found the guard taken: asks the instance holding it to show its window.
+    // False when no instance took the request (it may still be starting).
+    virtual bool signalRunningInstance(const std::string& name) = 0;
+    // Once the guard is held: runs `show` on this thread, in its event loop, whenever a later
+    // start signals. False when the request channel cannot be opened.
+    virtual bool listenForSignals(const std::string& name, std::function<void()> show) = 0;
 
     // The process environment.
     virtual std::optional<std::string> processVariable(const std::string& name) const = 0;

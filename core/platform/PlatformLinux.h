@@ -2,12 +2,16 @@
 
 #include "Platform.h"
 
+#include <QPointer>
+
 #include <memory>
 
+class QLocalServer;
 class QLockFile;
 
 // Linux and other POSIX systems: XDG files stand in for the registry, QLockFile for the
-// named mutex, QProcess and QDesktopServices for the shell.
+// named mutex with a local socket beside it for later starts, QProcess and QDesktopServices
+// for the shell.
 class LinuxPlatform : public Platform {
 public:
     LinuxPlatform();
@@ -15,6 +19,8 @@ public:
 
     std::string executablePath() const override;
     bool acquireSingleInstance(const std::string& name) override;
+    bool signalRunningInstance(const std::string& name) override;
+    bool listenForSignals(const std::string& name, std::function<void()> show) override;
     std::optional<std::string> processVariable(const std::string& name) const override;
     void setProcessVariable(const std::string& name, const std::string& value) override;
     bool writePersistentVariable(const std::string& name, const std::string& value,
@@ -41,4 +47,6 @@ public:
 private:
     // Held for the life of the process once acquired.
     std::unique_ptr<QLockFile> m_instanceLock;
+    // Answers later starts; owned by the application when there is one.
+    QPointer<QLocalServer> m_requestServer;
 };

@@ -340,9 +340,33 @@ bool isSpaced(const std::string& text) {
     return text.find(' ') != std::string::npos;
 }
 
+// --- second start: a message-only window of a known class takes the request to show
+
+std::wstring requestWindowClass(const std::string& name) {
+    return toWide(name) + L".Requests";
+}
+
+UINT showRequestMessage() {
+    static const UINT message = RegisterWindowMessageW(L"KELDA.ShowRequest");
+    return message;
+}
+
+LRESULT CALLBACK requestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != 0 && message == showRequestMessage()) {
+        const auto* show = reinterpret_cast<const std::function<void()>*>(
+            GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (show && *show)
+            (*show)();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 } // namespace
 
 Win32Platform::~Win32Platform() {
+    if (m_requestWindow)
+        DestroyWindow(static_cast<HWND>(m_requestWindow));
     if (m_instanceMutex)
         CloseHandle(m_instanceMutex);
 }
@@ -363,6 +387,40 @@ bool Win32Platform::acquireSingleInstance(const std::string& name) {
         return false;
     }
     m_instanceMutex = mutex;
+    return true;
+}
+
+bool Win32Platform::signalRunningInstance(const std::string& name) {
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, requestWindowClass(name).c_str(), nullptr);
+    if (!window)
+        return false;
+    // This start came from the user, so it may hand the right to take the foreground on.
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    AllowSetForegroundWindow(owner);
+    return PostMessageW(window, showRequestMessage(), 0, 0) != 0;
+}
+
+bool Win32Platform::listenForSignals(const std::string& name, std::function<void()> show) {
+    if (m_requestWindow) {
+        DestroyWindow(static_cast<HWND>(m_requestWindow));
+        m_requestWindow = nullptr;
+    }
+    m_showRequest = std::move(show);
+    const std::wstring className = requestWindowClass(name);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = requestWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return false;
+    HWND window = CreateWindowExW(0, className.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  windowClass.hInstance, nullptr);
+    if (!window)
+        return false;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_showRequest));
+    m_requestWindow = window;
     return true;
 }
 

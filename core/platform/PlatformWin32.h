@@ -10,8 +10,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Windows: the named mutex, the registry, the shell and the version resource, through Win32
-// and the standard library only.
+// Windows: the named mutex with a message-only window for later starts, the registry, the shell and
+// the version resource, through Win32 and the standard library only.
 class Win32Platform : public Platform {
 public:
     Win32Platform() = default;
@@ -21,6 +21,8 @@ public:
 
     std::string executablePath() const override;
     bool acquireSingleInstance(const std::string& name) override;
+    bool signalRunningInstance(const std::string& name) override;
+    bool listenForSignals(const std::string& name, std::function<void()> show) override;
     std::optional<std::string> processVariable(const std::string& name) const override;
     void setProcessVariable(const std::string& name, const std::string& value) override;
     bool writePersistentVariable(const std::string& name, const std::string& value,
@@ -47,4 +49,7 @@ public:
 private:
     // The mutex handle, held for the life of the process once created.
     void* m_instanceMutex = nullptr;
+    // The message-only window that later starts find by its class, and what it runs for them.
+    void* m_requestWindow = nullptr;
+    std::function<void()> m_showRequest;
 };

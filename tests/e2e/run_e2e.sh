@@ -2,7 +2,8 @@
 # End-to-end check of the real program on a virtual X display with a tray host: the window
 # and the tray icon come up, the store is created beside the program, a second start
 # leaves at once, the tray menu opens on a right click and its "退出" ends the program,
-# and with "min" = 1 the program starts with the icon alone until the icon is clicked.
+# and with "min" = 1 the program starts with the icon alone until the icon is clicked or a
+# second start asks for the window.
 # Usage: run_e2e.sh <kelda binary> [screenshot path]. Exit code 77: tools missing (skip).
 set -u
 
@@ -116,10 +117,25 @@ pids=("$trayer_pid")
 mkdir -p "$XDG_CONFIG_HOME/kelda"
 printf '[SOFTWARE]\nkelda\\min=1\n' >"$XDG_CONFIG_HOME/kelda/kelda.ini"
 "$kelda" &
-pids+=("$!")
+hidden=$!
+pids+=("$hidden")
 wait_for 10 tray_icon || fail "no tray icon at the hidden start"
 sleep 1
 main_window_shown >/dev/null && fail "min=1 showed the main window at start"
 click_icon 1
 wait_for 5 main_window_shown || fail "a click on the tray icon did not show the main window"
+
+# Ended without a word, the instance leaves its lock and socket behind; the next one takes
+# them over, and a second start shows its window hidden in the tray, then leaves.
+kill -KILL "$hidden"
+wait "$hidden" 2>/dev/null
+"$kelda" &
+pids+=("$!")
+wait_for 10 tray_icon || fail "no tray icon at the second hidden start"
+sleep 1
+main_window_shown >/dev/null && fail "min=1 showed the main window at the second start"
+timeout 10 "$kelda"
+status=$?
+[ "$status" -eq 0 ] || fail "the second start ended with $status"
+wait_for 5 main_window_shown || fail "a second start did not show the window hidden in the tray"
 echo "PASS"
