@@ -8,6 +8,8 @@ PACKAGES_BUILD := qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite cmake ninja-
                   tango-icon-theme fonts-arphic-uming fonts-wqy-microhei
 # The find's pinyin table is compiled from the Unihan readings.
 PACKAGES_FIND := unicode-data bzip2
+# The global hotkey grabs its key under X11 through xcb.
+PACKAGES_HOTKEY := libxcb1-dev
 PACKAGES_TEST := xvfb xauth xdotool trayer imagemagick
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
@@ -28,6 +30,7 @@ endef
 deps-build:
 	$(call install_missing,$(PACKAGES_BUILD))
 	$(call install_missing,$(PACKAGES_FIND))
+	$(call install_missing,$(PACKAGES_HOTKEY))
 
 deps-test: deps-build
 	$(call install_missing,$(PACKAGES_TEST))

@@ -1,8 +1,10 @@
 #include "PlatformLinux.h"
 
 #include "DrivePath.h"
+#include "HotKeyText.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
+#include "X11HotKeyLinux.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -322,6 +324,26 @@ bool LinuxPlatform::listenForSignals(const std::string& name, std::function<void
     });
     m_requestServer = server;
     return true;
+}
+
+bool LinuxPlatform::globalHotKeysSupported() const {
+    return X11HotKey::available();
+}
+
+HotKeyOutcome LinuxPlatform::setGlobalHotKey(const std::string& keys,
+                                             std::function<void()> pressed) {
+    if (m_hotKey)
+        m_hotKey->release();
+    if (keys.empty())
+        return HotKeyOutcome::Released;
+    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys);
+    if (!hotKey || !hotkeytext::usableGlobally(*hotKey))
+        return HotKeyOutcome::Unusable;
+    if (!X11HotKey::available())
+        return HotKeyOutcome::Unsupported;
+    if (!m_hotKey)
+        m_hotKey = std::make_unique<X11HotKey>();
+    return m_hotKey->take(*hotKey, std::move(pressed));
 }
 
 std::optional<std::string> LinuxPlatform::processVariable(const std::string& name) const {

@@ -8,10 +8,11 @@
 
 class QLocalServer;
 class QLockFile;
+class X11HotKey;
 
 // Linux and other POSIX systems: XDG files stand in for the registry, QLockFile for the
-// named mutex with a local socket beside it for later starts, QProcess and QDesktopServices
-// for the shell.
+// named mutex with a local socket beside it for later starts, an X11 key grab for the global
+// hotkey, QProcess and QDesktopServices for the shell.
 class LinuxPlatform : public Platform {
 public:
     LinuxPlatform();
@@ -21,6 +22,8 @@ public:
     bool acquireSingleInstance(const std::string& name) override;
     bool signalRunningInstance(const std::string& name) override;
     bool listenForSignals(const std::string& name, std::function<void()> show) override;
+    bool globalHotKeysSupported() const override;
+    HotKeyOutcome setGlobalHotKey(const std::string& keys, std::function<void()> pressed) override;
     std::optional<std::string> processVariable(const std::string& name) const override;
     void setProcessVariable(const std::string& name, const std::string& value) override;
     bool writePersistentVariable(const std::string& name, const std::string& value,
@@ -49,4 +52,5 @@ private:
     std::unique_ptr<QLockFile> m_instanceLock;
     // Answers later starts; owned by the application when there is one.
     QPointer<QLocalServer> m_requestServer;
+    std::unique_ptr<X11HotKey> m_hotKey;
 };

@@ -10,8 +10,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Windows: the named mutex with a message-only window for later starts, the registry, the shell and
-// the version resource, through Win32 and the standard library only.
+// Windows: the named mutex with a message-only window for later starts, RegisterHotKey, the
+// registry, the shell and the version resource, through Win32 and the standard library only.
 class Win32Platform : public Platform {
 public:
     Win32Platform() = default;
@@ -23,6 +23,8 @@ public:
     bool acquireSingleInstance(const std::string& name) override;
     bool signalRunningInstance(const std::string& name) override;
     bool listenForSignals(const std::string& name, std::function<void()> show) override;
+    bool globalHotKeysSupported() const override;
+    HotKeyOutcome setGlobalHotKey(const std::string& keys, std::function<void()> pressed) override;
     std::optional<std::string> processVariable(const std::string& name) const override;
     void setProcessVariable(const std::string& name, const std::string& value) override;
     bool writePersistentVariable(const std::string& name, const std::string& value,
@@ -46,10 +48,19 @@ public:
     void writeRunAtStart(const std::string& executable) override;
     void deleteRunAtStart() override;
 
+    // What the program's message-only windows run for the messages they receive.
+    struct WindowHandlers {
+        std::function<void()> showRequest;
+        std::function<void()> hotKeyPressed;
+    };
+
 private:
     // The mutex handle, held for the life of the process once created.
     void* m_instanceMutex = nullptr;
-    // The message-only window that later starts find by its class, and what it runs for them.
+    WindowHandlers m_handlers;
+    // The message-only window that later starts find by its class.
     void* m_requestWindow = nullptr;
-    std::function<void()> m_showRequest;
+    // The message-only window that receives the global hotkey.
+    void* m_hotKeyWindow = nullptr;
+    bool m_hotKeyRegistered = false;
 };

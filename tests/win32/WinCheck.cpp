@@ -313,6 +313,35 @@ void secondStartRefusedWhileFirstRuns() {
     check(runSelf(StartInstance, 20000) == Runs, "a start after the first ended was refused");
 }
 
+// --- global hotkey
+
+void pumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+}
+
+void hotKeyTakenOnceAndGivenBack() {
+    int pressed = 0;
+    Win32Platform first;
+    Win32Platform second;
+    check(first.globalHotKeysSupported(), "hotkeys reported unsupported");
+    check(first.setGlobalHotKey("Ctrl+Alt+F7", [&pressed] { ++pressed; }) == HotKeyOutcome::Taken,
+          "the hotkey was not taken");
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"KELDA.HotKey", nullptr);
+    check(window != nullptr, "no window receives the hotkey");
+    check(second.setGlobalHotKey("Ctrl+Alt+F7", [] {}) == HotKeyOutcome::Busy,
+          "a hotkey held elsewhere was taken again");
+    PostMessageW(window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F7));
+    pumpMessages();
+    check(pressed == 1,
+          "the hotkey's message ran the handler " + std::to_string(pressed) + " times");
+    check(first.setGlobalHotKey("K", [] {}) == HotKeyOutcome::Unusable, "a lone letter was taken");
+    check(first.setGlobalHotKey("", [] {}) == HotKeyOutcome::Released, "not given back");
+    check(second.setGlobalHotKey("Ctrl+Alt+F7", [] {}) == HotKeyOutcome::Taken,
+          "a hotkey given back could not be taken");
+}
+
 // --- drives
 
 void logicalDrivesInSystemOrder() {
@@ -469,6 +498,8 @@ const Case Cases[] = {
      runValueIsWrittenFoundAndDeleted},
     {"mutex \"KELDA\": second start refused and asks the first to show, later start runs",
      secondStartRefusedWhileFirstRuns},
+    {"global hotkey taken once, busy elsewhere, runs its handler, given back",
+     hotKeyTakenOnceAndGivenBack},
     {"logical drives in the system's order", logicalDrivesInSystemOrder},
     {"ExtractIconW gives the 32x32 icon, the same as our PE reader", extractedIconMatchesOwnReader},
     {"FileVersion from the version resource", fileVersionFromResource},
