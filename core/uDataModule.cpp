@@ -243,7 +243,7 @@ void attachExistingTable(const QSqlDatabase& db, const QString& path, const Tabl
         checkTable(db, path, file);
     } catch (const KeldaError& error) {
         throw KeldaError("The table file " + path +
-                         " is damaged or is not a KELDA table: " + error.message());
+                         " is damaged or is not a KELDA table: " + QString::fromUtf8(error.what()));
     }
     makeDurable(db, file);
 }
@@ -275,7 +275,8 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
     } catch (const KeldaError& error) {
         detach(db, file);
         removeWithJournal(building);
-        throw KeldaError("Cannot create the table file " + path + ": " + error.message());
+        throw KeldaError("Cannot create the table file " + path + ": " +
+                         QString::fromUtf8(error.what()));
     }
 }
 
@@ -333,7 +334,7 @@ void Tdm::OpenStore(const QString& separator) {
         openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
         openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
     } catch (const KeldaError& error) {
-        m_unavailableReason = error.message();
+        m_unavailableReason = QString::fromUtf8(error.what());
         db.close();
         throw;
     }

@@ -14,6 +14,7 @@ class TImageList {
 public:
     int Count() const { return static_cast<int>(m_images.size()); }
     const QImage& Image(int index) const { return m_images.at(index); }
+    const QList<QImage>& Images() const { return m_images; }
     int Add(const QImage& image);
     // Removes the images from `index` to the end.
     void TruncateTo(int count);

@@ -68,7 +68,7 @@ int runStoreWriter(int argc, char** argv) {
         store.DataModuleCreate();
         writeUntilKilled(store, qEnvironmentVariable(RoundVariable));
     } catch (const KeldaError& error) {
-        report("error " + error.message());
+        report("error " + QString::fromUtf8(error.what()));
     }
     return 3;
 }
@@ -160,7 +160,7 @@ QString errorOpening(Tdm& store) {
     try {
         store.DataModuleCreate();
     } catch (const KeldaError& error) {
-        return error.message();
+        return QString::fromUtf8(error.what());
     }
     return {};
 }

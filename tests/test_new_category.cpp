@@ -28,6 +28,7 @@ private slots:
 
     void iconListOffersEveryCategoryPicture() {
         TfrmCrShortCutG dialog;
+        dialog.SetPictures(dm->ImageList1.Images());
         QCOMPARE(dialog.windowTitle(), QString("快速启动分类"));
         QCOMPARE(nameEdit(dialog)->text(), QString("请输入"));
         QListWidget* icons = iconList(dialog);
@@ -40,6 +41,25 @@ private slots:
         QVERIFY(icons->selectedItems().isEmpty());
         QCOMPARE(icons->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(icons->viewMode(), QListView::IconMode);
+    }
+
+    void opensCentredOverTheMainWindow() {
+        frmMain->move(0, 0);
+        QPoint dialogCentre, windowCentre;
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            dialog.show();
+            dialogCentre = dialog.frameGeometry().center();
+            windowCentre = frmMain->frameGeometry().center();
+            return pressCancel(dialog);
+        });
+        frmMain->ActionNewGroupExecute();
+
+        QVERIFY2((dialogCentre - windowCentre).manhattanLength() <= 2,
+                 qPrintable(QString("dialog centre %1,%2, window centre %3,%4")
+                                .arg(dialogCentre.x())
+                                .arg(dialogCentre.y())
+                                .arg(windowCentre.x())
+                                .arg(windowCentre.y())));
     }
 
     // Each step replaces the edit's text, as typing does; no steps leaves the prompt.

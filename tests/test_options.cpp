@@ -3,6 +3,7 @@
 #include "uFrmOption.h"
 #include "uUiKit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProcess>
@@ -81,6 +82,12 @@ private:
         m_world->openWindow();
     }
 
+    // Runs the options command as its toolbar button does; `fill` handles the dialog.
+    void runOptions(const std::function<int(QDialog&)>& fill) {
+        UiTestHooks::queueDialog(fill);
+        frmMain->findChild<QAction*>("ActionOption")->trigger();
+    }
+
 private slots:
     void init() {
         AppWorldTest::init();
@@ -139,15 +146,19 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QByteArray, afterOk);
         openWorld(removeDrive);
-        TfrmOption dialog;
-        QComboBox* drives = driveList(dialog);
-        QCOMPARE(drives->count(), 3);
-        QCOMPARE(drives->itemText(0), QString("C:"));
-        QCOMPARE(drives->itemText(1), QString("D:"));
-        QCOMPARE(drives->itemText(2), QString("E:"));
-        QCOMPARE(drives->currentText(), selected);
+        QStringList drives;
+        QString shownDrive;
+        int result = mrNone;
+        runOptions([&](QDialog& dialog) {
+            for (int row = 0; row < driveList(dialog)->count(); ++row)
+                drives.append(driveList(dialog)->itemText(row));
+            shownDrive = driveList(dialog)->currentText();
+            return result = pressOk(dialog);
+        });
 
-        QCOMPARE(pressOk(dialog), mrOk);
+        QCOMPARE(drives, QStringList({"C:", "D:", "E:"}));
+        QCOMPARE(shownDrive, selected);
+        QCOMPARE(result, int(mrOk));
         QCOMPARE(qgetenv("removedrive"), afterOk.isEmpty() ? removeDrive : afterOk);
         if (afterOk.isEmpty())
             QVERIFY(!QFile::exists(environmentFile()));
@@ -201,9 +212,14 @@ private slots:
         if (!stored.isEmpty())
             platform().writeSetting("min", stored.toStdString());
         openWorld("E:");
-        TfrmOption dialog;
-        QCOMPARE(trayBox(dialog)->isChecked(), shown);
-        QCOMPARE(pressOk(dialog), mrOk);
+        bool shownTicked = !shown;
+        int result = mrNone;
+        runOptions([&](QDialog& dialog) {
+            shownTicked = trayBox(dialog)->isChecked();
+            return result = pressOk(dialog);
+        });
+        QCOMPARE(shownTicked, shown);
+        QCOMPARE(result, int(mrOk));
         QCOMPARE(minSetting(), QString(shown ? "1" : "0"));
     }
 
@@ -240,12 +256,15 @@ private slots:
         QFETCH(QString, error);
         m_world->sandbox.writeFile("config/" + blocker);
         openWorld("D:");
-        TfrmOption dialog;
-        driveList(dialog)->setCurrentText("E:");
-        runBox(dialog)->setChecked(tickRun);
-        trayBox(dialog)->setChecked(true);
+        int result = mrNone;
+        runOptions([&](QDialog& dialog) {
+            driveList(dialog)->setCurrentText("E:");
+            runBox(dialog)->setChecked(tickRun);
+            trayBox(dialog)->setChecked(true);
+            return result = pressOk(dialog);
+        });
 
-        QCOMPARE(pressOk(dialog), mrOk);
+        QCOMPARE(result, int(mrOk));
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, error);
         QCOMPARE(messages().first().type, -2);
@@ -275,13 +294,17 @@ private slots:
         m_world->sandbox.platform.drives = std::vector<std::string>{"E:", "F:"};
         const QString previous = QDir::currentPath();
         QDir::setCurrent(m_world->sandbox.root());
-        TfrmOption dialog;
-        QCOMPARE(autorunButton(dialog)->text(), QString("在驱动器E:生成autorun.inf文件"));
-        QCOMPARE(driveList(dialog)->currentText(), QString("F:"));
-
-        autorunButton(dialog)->click();
+        QString caption, shownDrive;
+        runOptions([&](QDialog& dialog) {
+            caption = autorunButton(dialog)->text();
+            shownDrive = driveList(dialog)->currentText();
+            autorunButton(dialog)->click();
+            return pressCancel(dialog);
+        });
         QDir::setCurrent(previous);
 
+        QCOMPARE(caption, QString("在驱动器E:生成autorun.inf文件"));
+        QCOMPARE(shownDrive, QString("F:"));
         QCOMPARE(fileContent(m_world->sandbox.root() + "/E:\\autorun.inf"), content);
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("文件autorun.inf在根目录创建"));
@@ -319,11 +342,14 @@ private slots:
         old.close();
         openWorld("E:");
         m_world->sandbox.platform.exePath = exePath.toStdString();
-        TfrmOption dialog;
-        QCOMPARE(autorunButton(dialog)->text(), "在驱动器" + drive + "生成autorun.inf文件");
+        QString caption;
+        runOptions([&](QDialog& dialog) {
+            caption = autorunButton(dialog)->text();
+            autorunButton(dialog)->click();
+            return pressCancel(dialog);
+        });
 
-        autorunButton(dialog)->click();
-
+        QCOMPARE(caption, "在驱动器" + drive + "生成autorun.inf文件");
         QCOMPARE(fileContent(drive + "/autorun.inf"), content);
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().type, int(mtInformation));
@@ -336,9 +362,10 @@ private slots:
             QSKIP("mounting a read-only tmpfs was refused (needs root)");
         openWorld("E:");
         m_world->sandbox.platform.exePath = (drive + "/kelda").toStdString();
-        TfrmOption dialog;
-
-        autorunButton(dialog)->click();
+        runOptions([](QDialog& dialog) {
+            autorunButton(dialog)->click();
+            return pressCancel(dialog);
+        });
 
         QVERIFY(!QFile::exists(drive + "/autorun.inf"));
         QCOMPARE(messages().size(), 1);

@@ -200,13 +200,13 @@ void TestPlatformLinux::unwritableConfigHomeRefusesWrites() {
         sandbox.platform.writeSetting("min", "1");
         QFAIL("writing the setting did not fail");
     } catch (const KeldaError& error) {
-        QCOMPARE(error.message(), QString("Failed to set data for 'min'"));
+        QCOMPARE(QString::fromUtf8(error.what()), QString("Failed to set data for 'min'"));
     }
     try {
         sandbox.platform.writeRunAtStart(sandbox.exePath().toStdString());
         QFAIL("writing the autostart entry did not fail");
     } catch (const KeldaError& error) {
-        QCOMPARE(error.message(), QString("Failed to set data for 'kelda'"));
+        QCOMPARE(QString::fromUtf8(error.what()), QString("Failed to set data for 'kelda'"));
     }
     QVERIFY(!sandbox.platform.writePersistentVariable("removedrive", "E:", true));
     QCOMPARE(sandbox.platform.readSetting("min"), std::string());
@@ -340,19 +340,24 @@ void TestPlatformLinux::signalListenerReplacesLeftoverSocket() {
 
 void TestPlatformLinux::hiddenAndReadOnlyEntries() {
     TestSandbox sandbox;
-    const QString locked = sandbox.writeFile("locked.txt");
+    const QString tree = sandbox.root() + "/tree";
+    const QString locked = sandbox.writeFile("tree/locked.txt");
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteGroup | QFile::WriteOther);
-    const QString writable = sandbox.writeFile(".hidden");
-    QFile::link(locked, sandbox.root() + "/link");
-    const LinuxPlatform platform;
+    const QString writable = sandbox.writeFile("tree/.hidden");
+    sandbox.writeFile("tree/folder/plain.txt");
+    QFile::setPermissions(tree + "/folder", QFile::ReadOwner | QFile::ExeOwner);
+    QFile::link(locked, tree + "/link");
+    LinuxPlatform platform;
 
-    QVERIFY(platform.isReadOnlyFile(locked.toStdString()));
-    QVERIFY(!platform.isReadOnlyFile(writable.toStdString()));
-    QVERIFY(!platform.isReadOnlyFile((sandbox.root() + "/link").toStdString()));
-    QVERIFY(!platform.isReadOnlyFile(sandbox.root().toStdString()));
     QVERIFY(platform.isHiddenEntry(writable.toStdString()));
     QVERIFY(platform.isHiddenEntry((sandbox.root() + "/.config/").toStdString()));
     QVERIFY(!platform.isHiddenEntry(locked.toStdString()));
+    // Only the file without the owner's write permission resists: not a link to it, not a
+    // folder without that permission, not a hidden file.
+    QVERIFY(!platform.deleteFolderTree(tree.toStdString()));
+    QCOMPARE(
+        QDir(tree).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList("locked.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestPlatformLinux)

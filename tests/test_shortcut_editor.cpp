@@ -93,8 +93,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, file);
         QFETCH(QString, message);
-        m_world->addGroupTabs({"Alpha"});
         TfrmShortCut dialog;
+        dialog.SetGroups({"Alpha"});
         fill(dialog, name, file);
 
         const bool closed = pressOk(dialog) == mrOk;
@@ -121,16 +121,16 @@ private slots:
     void selectGroup() {
         QFETCH(QString, name);
         QFETCH(QString, selected);
-        m_world->addGroupTabs({"Alpha", "Beta"});
         TfrmShortCut dialog;
+        dialog.SetGroups({"Alpha", "Beta"});
         dialog.SelectGroup(name);
         QCOMPARE(categories(dialog)->currentText(), selected);
         QCOMPARE(dialog.GetShortCut().GroupName, selected);
     }
 
     void setShortCutHasNoFallback() {
-        m_world->addGroupTabs({"Alpha", "Beta"});
         TfrmShortCut dialog;
+        dialog.SetGroups({"Alpha", "Beta"});
         TQShortCut record;
         record.GroupName = "Gone";
         record.FileName = "E:\\x.exe";
@@ -224,8 +224,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, enabled);
         QFETCH(QString, replaced);
-        qputenv("removedrive", drive.toUtf8());
         TfrmShortCut dialog;
+        dialog.SetRemoveDrive(drive);
         QVERIFY(!replaceButton(dialog)->isEnabled());
 
         edit(dialog, "RzEditFile")->setText(path);
@@ -237,12 +237,27 @@ private slots:
         QVERIFY(!replaceButton(dialog)->isEnabled());
     }
 
+    // The editor a command opens knows the drive behind %removedrive% (E: here).
+    void addCommandOffersTheDriveReplacement() {
+        m_world->addGroupTabs({"Alpha"});
+        QString replaced;
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            edit(dialog, "RzEditFile")->setText("e:\\Apps\\x.exe");
+            replaceButton(dialog)->click();
+            replaced = edit(dialog, "RzEditFile")->text();
+            return pressCancel(dialog);
+        });
+        frmMain->ActionAddScExecute();
+        QCOMPARE(replaced, QString("%removedrive%\\Apps\\x.exe"));
+    }
+
     void parametersRefreshMemoAndButton() {
         TfrmShortCut dialog;
+        dialog.SetRemoveDrive("E:");
         edit(dialog, "RzEditFile")->setText("F:\\x.exe");
         QVERIFY(!replaceButton(dialog)->isEnabled());
         widget<QPlainTextEdit>(dialog, "RzMemo1")->setPlainText("stale");
-        qputenv("removedrive", "F:");
+        dialog.SetRemoveDrive("F:");
 
         QTest::keyClicks(edit(dialog, "RzEditParameters"), "-portable");
 

@@ -78,8 +78,6 @@ public:
 
     // Hidden entries: shown by enumerations but not descended into by the search.
     virtual bool isHiddenEntry(const std::string& path) const = 0;
-    // A file that resists deletion the way a read-only file does on Windows.
-    virtual bool isReadOnlyFile(const std::string& path) const = 0;
     // Deletes a folder with everything in it, as far as it goes: a read-only file stays, with
     // the folders that hold it. A link inside is removed as an entry, never followed, and a
     // link given as the folder is left alone. True when the folder itself was removed.

@@ -430,10 +430,6 @@ bool LinuxPlatform::isHiddenEntry(const std::string& path) const {
     return QFileInfo(entry).fileName().startsWith('.');
 }
 
-bool LinuxPlatform::isReadOnlyFile(const std::string& path) const {
-    return isReadOnlyFileAt(AT_FDCWD, path.c_str());
-}
-
 bool LinuxPlatform::deleteFolderTree(const std::string& folder) {
     // Without its closing separator a link given as the folder is not entered either.
     std::string path = folder;

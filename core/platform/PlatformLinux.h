@@ -37,7 +37,6 @@ public:
                    const std::string& workingFolder, ShowCommand show) override;
     void openUrl(const std::string& url) override;
     bool isHiddenEntry(const std::string& path) const override;
-    bool isReadOnlyFile(const std::string& path) const override;
     bool deleteFolderTree(const std::string& folder) override;
     std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const override;
     std::string fileVersion() const override;

@@ -2,6 +2,7 @@
 
 #include "DrivePath.h"
 #include "HotKeyText.h"
+#include "KeldaError.h"
 
 #include <windows.h>
 
@@ -532,7 +533,7 @@ bool Win32Platform::writePersistentVariable(const std::string& name, const std::
     if (!key.isOpen())
         return false;
     if (!key.writeString(toWide(name), toWide(value)))
-        throw Win32RegistryError(failedToSetData(name));
+        throw KeldaError(failedToSetData(name));
     return true;
 }
 
@@ -588,12 +589,6 @@ bool Win32Platform::isHiddenEntry(const std::string& path) const {
            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }
 
-bool Win32Platform::isReadOnlyFile(const std::string& path) const {
-    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 bool Win32Platform::deleteFolderTree(const std::string& folder) {
     const std::wstring path = withoutClosingSeparator(toWide(folder));
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -641,7 +636,7 @@ std::string Win32Platform::readSetting(const std::string& name) const {
 void Win32Platform::writeSetting(const std::string& name, const std::string& value) {
     RegistryKey key = RegistryKey::openOrCreate(HKEY_LOCAL_MACHINE, SettingsKey);
     if (!key.writeString(toWide(name), toWide(value)))
-        throw Win32RegistryError(failedToSetData(name));
+        throw KeldaError(failedToSetData(name));
 }
 
 bool Win32Platform::runAtStartPresent() const {
@@ -653,7 +648,7 @@ void Win32Platform::writeRunAtStart(const std::string& executable) {
     const std::string command = isSpaced(executable) ? '"' + executable + '"' : executable;
     RegistryKey key = RegistryKey::openOrCreate(HKEY_LOCAL_MACHINE, RunKey);
     if (!key.writeString(RunValue, toWide(command)))
-        throw Win32RegistryError(failedToSetData("kelda"));
+        throw KeldaError(failedToSetData("kelda"));
 }
 
 void Win32Platform::deleteRunAtStart() {

@@ -2,14 +2,6 @@
 
 #include "Platform.h"
 
-#include <stdexcept>
-
-// A failed registry write: the message names the value, as the registry layer words it.
-class Win32RegistryError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Windows: the named mutex with a message-only window for later starts, RegisterHotKey, the
 // registry, the shell and the version resource, through Win32 and the standard library only.
 class Win32Platform : public Platform {
@@ -38,7 +30,6 @@ public:
                    const std::string& workingFolder, ShowCommand show) override;
     void openUrl(const std::string& url) override;
     bool isHiddenEntry(const std::string& path) const override;
-    bool isReadOnlyFile(const std::string& path) const override;
     bool deleteFolderTree(const std::string& folder) override;
     std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const override;
     std::string fileVersion() const override;

@@ -34,7 +34,7 @@ QString errorOf(const std::function<void()>& operation) {
     try {
         operation();
     } catch (const KeldaError& error) {
-        return error.message();
+        return QString::fromUtf8(error.what());
     }
     return {};
 }

@@ -416,8 +416,6 @@ void entriesRecognisedByAttributes() {
           "hidden or system missed");
     check(!platform.isHiddenEntry(plain) && !platform.isHiddenEntry(locked),
           "plain file as hidden");
-    check(platform.isReadOnlyFile(locked), "the read-only file was missed");
-    check(!platform.isReadOnlyFile(plain) && !platform.isReadOnlyFile(root), "read-only mistaken");
     SetFileAttributesW(wide(locked).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -503,7 +501,7 @@ const Case Cases[] = {
     {"logical drives in the system's order", logicalDrivesInSystemOrder},
     {"ExtractIconW gives the 32x32 icon, the same as our PE reader", extractedIconMatchesOwnReader},
     {"FileVersion from the version resource", fileVersionFromResource},
-    {"hidden, system and read-only entries recognised", entriesRecognisedByAttributes},
+    {"hidden and system entries recognised", entriesRecognisedByAttributes},
     {"DeleteTree removes hidden and nested entries", deleteTreeRemovesHiddenAndNested},
     {"DeleteTree leaves a read-only file and its folders",
      deleteTreeLeavesReadOnlyFileAndItsFolders},

@@ -1,7 +1,6 @@
 #include "About.h"
 
 #include "Platform.h"
-#include "uFrmMain.h"
 #include "uPictures.h"
 #include "uUiKit.h"
 #include "ui_About.h"
@@ -72,9 +71,4 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
 
 void TAboutBox::RzURLLabel1Click() {
     platform().openUrl(AuthorPage);
-}
-
-void TfrmMain::ActionAboutExecute() {
-    TAboutBox box;
-    ShowModal(box);
 }

@@ -1,25 +1,14 @@
 #include "uFrmCrShortCutG.h"
 
-#include "uDataModule.h"
-#include "uFrmMain.h"
+#include "uIcons.h"
 #include "uUiKit.h"
 
 #include "ui_uFrmCrShortCutG.h"
 
 #include <QPushButton>
 
-namespace {
-
-void RunNewGroupDialog() {
-    TfrmCrShortCutG dialog;
-    ShowModal(dialog);
-}
-
-} // namespace
-
 TfrmCrShortCutG::TfrmCrShortCutG(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmCrShortCutG) {
     ui->setupUi(this);
-    FormCreate();
     // Connected after the prompt text is in place: only later changes count as typing.
     ConnectEvents();
 }
@@ -28,14 +17,17 @@ TfrmCrShortCutG::~TfrmCrShortCutG() {
     delete ui;
 }
 
-void TfrmCrShortCutG::FormCreate() {
-    Edited = false;
+void TfrmCrShortCutG::SetPictures(const QList<QImage>& pictures) {
     ui->RzListView1->clear();
-    for (int index = 0; index < dm->ImageList1.Count(); ++index) {
-        const QIcon icon(QPixmap::fromImage(dm->ImageList1.Image(index)));
-        auto* item = new QListWidgetItem(icon, QString::number(index), ui->RzListView1);
+    for (int index = 0; index < pictures.size(); ++index) {
+        auto* item = new QListWidgetItem(IconOf(pictures.at(index)), QString::number(index),
+                                         ui->RzListView1);
         item->setData(Qt::UserRole, index);
     }
+}
+
+void TfrmCrShortCutG::SetGroupExists(const std::function<bool(const QString&)>& groupExists) {
+    GroupExists = groupExists;
 }
 
 void TfrmCrShortCutG::ConnectEvents() {
@@ -43,16 +35,6 @@ void TfrmCrShortCutG::ConnectEvents() {
             GuardedSlot(this, &TfrmCrShortCutG::RzEdit1Change));
     SetUpButtonBar(this, ui->RzDialogButtons1, &TfrmCrShortCutG::RzDialogButtons1ClickOk,
                    QStringLiteral("新建"));
-}
-
-// Created without an owner, yet shown centred over the main window.
-void TfrmCrShortCutG::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (frmMain == nullptr)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(frmMain->frameGeometry().center());
-    move(frame.topLeft());
 }
 
 void TfrmCrShortCutG::RzEdit1Change() {
@@ -64,6 +46,13 @@ int TfrmCrShortCutG::SelectedImageIndex() const {
     return selected.isEmpty() ? 0 : selected.first()->data(Qt::UserRole).toInt();
 }
 
+TQShortCutGroup TfrmCrShortCutG::GetGroup() const {
+    TQShortCutGroup group;
+    group.GroupName = ui->RzEdit1->text();
+    group.ImageIndex = SelectedImageIndex();
+    return group;
+}
+
 // The name is taken exactly as typed: blanks are a name like any other.
 void TfrmCrShortCutG::RzDialogButtons1ClickOk() {
     const QString name = ui->RzEdit1->text();
@@ -71,18 +60,9 @@ void TfrmCrShortCutG::RzDialogButtons1ClickOk() {
         MessageDlg(QStringLiteral("请输入分类名称"), mtError, mbOK);
         return;
     }
-    if (dm->GroupExists(name)) {
+    if (GroupExists && GroupExists(name)) {
         MessageDlg(QStringLiteral("已经存在的分类！"), mtError, mbOK);
         return;
     }
-    TQShortCutGroup group;
-    group.GroupName = name;
-    group.ImageIndex = SelectedImageIndex();
-    dm->AddGroup(group);
     accept();
-}
-
-void TfrmMain::ActionNewGroupExecute() {
-    RunNewGroupDialog();
-    LoadGroupTabs();
 }

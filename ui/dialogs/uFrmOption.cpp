@@ -1,9 +1,6 @@
 #include "uFrmOption.h"
 
 #include "KeldaError.h"
-#include "Platform.h"
-#include "uEnvironment.h"
-#include "uFrmMain.h"
 #include "uUiKit.h"
 #include "ui_uFrmOption.h"
 
@@ -11,14 +8,6 @@
 #include <QPushButton>
 
 namespace {
-
-QString ExecutablePath() {
-    return QString::fromStdString(platform().executablePath());
-}
-
-QString DrivePartOf(const QString& path) {
-    return QString::fromStdString(platform().drivePart(path.toStdString()));
-}
 
 bool IsSeparator(QChar c) {
     return c == '\\' || c == '/';
@@ -60,7 +49,6 @@ QString AutorunText(const QString& relativePath) {
 TfrmOption::TfrmOption(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmOption) {
     ui->setupUi(this);
     ConnectEvents();
-    FormCreate();
 }
 
 TfrmOption::~TfrmOption() = default;
@@ -71,49 +59,41 @@ void TfrmOption::ConnectEvents() {
             GuardedSlot(this, &TfrmOption::RzButtonCreateFileClick));
 }
 
-void TfrmOption::FormCreate() {
-    FillDrives();
-    ui->RzButtonCreateFile->setText(QStringLiteral("在驱动器") + DrivePartOf(ExecutablePath()) +
-                                    QStringLiteral("生成autorun.inf文件"));
-    ui->RzCheckBox1->setChecked(platform().runAtStartPresent());
-    ui->RzCheckBox2->setChecked(platform().readSetting("min") == "1");
+void TfrmOption::SetDrives(const QStringList& drives) {
+    ui->RzComboBoxDrive->clear();
+    ui->RzComboBoxDrive->addItems(drives);
 }
 
-void TfrmOption::FillDrives() {
-    ui->RzComboBoxDrive->clear();
-    for (const std::string& drive : platform().logicalDrives())
-        ui->RzComboBoxDrive->addItem(QString::fromStdString(drive));
+void TfrmOption::SetSettings(const TOptionSettings& settings) {
     // MatchFixedString compares without letter case; no match leaves nothing selected.
     ui->RzComboBoxDrive->setCurrentIndex(
-        ui->RzComboBoxDrive->findText(Env->GetRemoveDrive(), Qt::MatchFixedString));
+        ui->RzComboBoxDrive->findText(settings.RemoveDrive, Qt::MatchFixedString));
+    ui->RzCheckBox1->setChecked(settings.RunAtStart);
+    ui->RzCheckBox2->setChecked(settings.StartInTray);
+}
+
+TOptionSettings TfrmOption::GetSettings() const {
+    TOptionSettings settings;
+    settings.RemoveDrive = ui->RzComboBoxDrive->currentText();
+    settings.RunAtStart = ui->RzCheckBox1->isChecked();
+    settings.StartInTray = ui->RzCheckBox2->isChecked();
+    return settings;
+}
+
+// The caption always names the program's own drive, whatever the drive list shows.
+void TfrmOption::SetProgram(const QString& exePath, const QString& drive) {
+    ExePath = exePath;
+    ExeDrive = drive;
+    ui->RzButtonCreateFile->setText(QStringLiteral("在驱动器") + drive +
+                                    QStringLiteral("生成autorun.inf文件"));
 }
 
 void TfrmOption::RzDialogButtons1ClickOk() {
-    // A failed write is reported and skips the steps after it; the dialog closes all the same.
-    Guarded([this] { SaveSettings(); });
     accept();
 }
 
-void TfrmOption::SaveSettings() {
-    // With no drive selected the variable keeps its value rather than being emptied.
-    const QString drive = ui->RzComboBoxDrive->currentText();
-    if (!drive.isEmpty() && drive != Env->GetRemoveDrive())
-        Env->SetVariable(QStringLiteral("removedrive"), drive, true);
-    if (ui->RzCheckBox1->isChecked())
-        platform().writeRunAtStart(platform().executablePath());
-    else
-        platform().deleteRunAtStart();
-    platform().writeSetting("min", ui->RzCheckBox2->isChecked() ? "1" : "0");
-}
-
 void TfrmOption::RzButtonCreateFileClick() {
-    const QString exePath = ExecutablePath();
-    const TAutorunTarget target = AutorunTargetFor(exePath, DrivePartOf(exePath));
+    const TAutorunTarget target = AutorunTargetFor(ExePath, ExeDrive);
     WriteTextFile(target.FileName, AutorunText(target.RelativePath).toLocal8Bit());
     MessageDlg(QStringLiteral("文件autorun.inf在根目录创建"), mtInformation, mbOK);
-}
-
-void TfrmMain::ActionOptionExecute() {
-    TfrmOption dialog;
-    ShowModal(dialog);
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace Ui {
@@ -19,8 +20,15 @@ TAutorunTarget AutorunTargetFor(const QString& exePath, const QString& drive);
 // The four lines of autorun.inf, each ended by CR LF.
 QString AutorunText(const QString& relativePath);
 
+// The settings the options dialog shows and gives back.
+struct TOptionSettings {
+    QString RemoveDrive; // the drive behind %removedrive%; empty when none is selected
+    bool RunAtStart = false;
+    bool StartInTray = false;
+};
+
 // The options dialog: run at start, start in the tray, the drive behind %removedrive%, and
-// autorun.inf on the program's own drive. It writes its settings itself.
+// autorun.inf on the program's own drive. The code that opened it stores the settings.
 class TfrmOption : public QDialog {
     Q_OBJECT
 
@@ -28,14 +36,22 @@ public:
     explicit TfrmOption(QWidget* parent = nullptr);
     ~TfrmOption() override;
 
+    // The drives to choose from, in the system's order; call before SetSettings.
+    void SetDrives(const QStringList& drives);
+    // Selects the drive equal to RemoveDrive, letter case ignored (none when there is no
+    // such drive), and ticks the check boxes.
+    void SetSettings(const TOptionSettings& settings);
+    TOptionSettings GetSettings() const;
+    // The running program and its drive: the autorun button writes autorun.inf there.
+    void SetProgram(const QString& exePath, const QString& drive);
+
     void RzDialogButtons1ClickOk();
     void RzButtonCreateFileClick();
 
 private:
-    void FormCreate();
-    void FillDrives();
     void ConnectEvents();
-    void SaveSettings();
 
     std::unique_ptr<Ui::TfrmOption> ui;
+    QString ExePath;
+    QString ExeDrive;
 };

@@ -2,9 +2,6 @@
 
 #include "Platform.h"
 #include "uCommon.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
-#include "uFrmMain.h"
 #include "uUiKit.h"
 
 #include "ui_uFrmShortcut.h"
@@ -20,20 +17,8 @@ const QString ProgramFilter = QStringLiteral("*.exe;*.com;*.bat (*.exe *.com *.b
 
 } // namespace
 
-// The duplicate test runs on the path exactly as typed: a program stored once with its
-// drive letter and once with %removedrive% counts as two programs.
-void AddUnlessStored(TQShortCut record) {
-    if (dm->ShortCutExists(record.FileName)) {
-        MessageDlg(QStringLiteral("已经存在的应用程序！"), mtWarning, mbOK);
-        return;
-    }
-    if (!record.HasNoFileName())
-        dm->AddShortCut(record);
-}
-
 TfrmShortCut::TfrmShortCut(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmShortCut) {
     ui->setupUi(this);
-    FormCreate();
     ConnectEvents();
 }
 
@@ -41,12 +26,13 @@ TfrmShortCut::~TfrmShortCut() {
     delete ui;
 }
 
-void TfrmShortCut::FormCreate() {
+void TfrmShortCut::SetGroups(const QStringList& names) {
     ui->RzComboBox1->clear();
-    TQShortCutGroupList groups;
-    dm->LoadGroups(groups);
-    for (const TQShortCutGroup& group : groups)
-        ui->RzComboBox1->addItem(group.GroupName);
+    ui->RzComboBox1->addItems(names);
+}
+
+void TfrmShortCut::SetRemoveDrive(const QString& drive) {
+    RemoveDrive = drive;
 }
 
 void TfrmShortCut::ConnectEvents() {
@@ -100,10 +86,10 @@ TQShortCut TfrmShortCut::GetShortCut() const {
 }
 
 QString TfrmShortCut::RemoveDriveOf(const QString& path) const {
-    const QString drive = Env->GetRemoveDrive();
-    if (drive.isEmpty() || !platform().pathBeginsWithDrive(path.toStdString(), drive.toStdString()))
+    if (RemoveDrive.isEmpty() ||
+        !platform().pathBeginsWithDrive(path.toStdString(), RemoveDrive.toStdString()))
         return {};
-    return drive;
+    return RemoveDrive;
 }
 
 void TfrmShortCut::UpdateReplaceButton() {
@@ -150,27 +136,4 @@ void TfrmShortCut::RzDialogButtons1ClickOk() {
         return;
     }
     accept();
-}
-
-void TfrmMain::ActionAddScExecute() {
-    TfrmShortCut dialog;
-    dialog.SetMode(TfrmShortCut::ModeNew);
-    dialog.SelectGroup(CurrentGroupName());
-    if (ShowModal(dialog) == mrOk)
-        AddUnlessStored(dialog.GetShortCut());
-    RefreshCurrentGroup();
-}
-
-void TfrmMain::ActionUpdateScExecute() {
-    const TQShortCut* selected = FirstSelectedShortCut();
-    if (selected == nullptr)
-        return;
-    // A copy: the list's records are replaced whenever the list is refilled.
-    const TQShortCut record = *selected;
-    TfrmShortCut dialog;
-    dialog.SetMode(TfrmShortCut::ModeEdit);
-    dialog.SetShortCut(record);
-    if (ShowModal(dialog) == mrOk)
-        dm->UpdateShortCut(record.FileName, dialog.GetShortCut());
-    RefreshCurrentGroup();
 }

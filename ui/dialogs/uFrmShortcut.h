@@ -3,13 +3,15 @@
 #include "uShortCut.h"
 
 #include <QDialog>
+#include <QStringList>
 
 namespace Ui {
 class TfrmShortCut;
 }
 
 // The shortcut editor: creates a new shortcut or edits a stored one. It only collects and
-// checks the fields; the code that opened it decides what is stored.
+// checks the fields; the code that opened it gives it the categories and the drive, and
+// decides what is stored.
 class TfrmShortCut : public QDialog {
     Q_OBJECT
 
@@ -20,6 +22,10 @@ public:
     explicit TfrmShortCut(QWidget* parent = nullptr);
     ~TfrmShortCut() override;
 
+    // The categories to choose from, in the store's order; call before SelectGroup or SetShortCut.
+    void SetGroups(const QStringList& names);
+    // The drive that %removedrive% stands for, which the replace button offers to replace.
+    void SetRemoveDrive(const QString& drive);
     // Call once, before the dialog is shown.
     void SetMode(int mode);
     // Selects the category called `name` (letter case ignored), else the first one.
@@ -35,7 +41,6 @@ public:
     void RzDialogButtons1ClickOk();
 
 private:
-    void FormCreate();
     void ConnectEvents();
     int FindGroup(const QString& name) const;
     QString ValidationFailure() const;
@@ -44,8 +49,5 @@ private:
 
     Ui::TfrmShortCut* ui;
     int Mode = ModeNew;
+    QString RemoveDrive;
 };
-
-// Stores a shortcut an editor closed with OK on, unless its program is stored already
-// (then the warning "已经存在的应用程序！") or it names no program.
-void AddUnlessStored(TQShortCut record);

@@ -5,13 +5,13 @@
 #include "uCommon.h"
 #include "uDataModule.h"
 #include "uEnvironment.h"
+#include "uIcons.h"
 #include "uPictures.h"
 #include "uUiKit.h"
 #include "udMenuItem.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -44,10 +44,6 @@ int FileTypePictureOf(const QString& path) {
     return PictureOther;
 }
 
-QIcon iconOf(const QImage& image) {
-    return QIcon(QPixmap::fromImage(image));
-}
-
 // Menus would take "&" as an access key; captions are shown exactly as written.
 QString menuCaption(const QString& text) {
     QString caption = text;
@@ -57,7 +53,7 @@ QString menuCaption(const QString& text) {
 QIcon categoryIcon(int imageIndex) {
     if (imageIndex < 0 || imageIndex >= dm->ImageList1.Count())
         return {};
-    return iconOf(dm->ImageList1.Image(imageIndex));
+    return IconOf(dm->ImageList1.Image(imageIndex));
 }
 
 QIcon actionIcon(int index) {
@@ -323,11 +319,11 @@ void TfrmMain::LoadGroupShortCuts(const QString& groupName) {
     dm->LoadShortCuts(groupName, m_records);
     QIcon fileTypeIcons[FileTypePictureCount];
     for (int i = 0; i < FileTypePictureCount; ++i)
-        fileTypeIcons[i] = iconOf(dm->ImageList2.Image(i));
+        fileTypeIcons[i] = IconOf(dm->ImageList2.Image(i));
     for (int row = 0; row < m_records.size(); ++row) {
         const int image = ChooseItemImage(m_records[row]);
         const QIcon icon = image < FileTypePictureCount ? fileTypeIcons[image]
-                                                        : iconOf(dm->ImageList2.Image(image));
+                                                        : IconOf(dm->ImageList2.Image(image));
         auto* item = new QListWidgetItem(icon, m_records[row].DisplayName);
         item->setData(RecordRole, row);
         item->setData(ImageIndexRole, image);
@@ -424,67 +420,6 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-// Category and shortcut commands.
-
-void TfrmMain::ActionDelGroupExecute() {
-    const QString name = CurrentGroupName();
-    if (name.isEmpty())
-        return;
-    if (MessageDlg(QStringLiteral("确定要删除分类[") + name + ']', mtConfirmation, mbYesNo) !=
-        mrYes)
-        return;
-    dm->DeleteGroup(name);
-    LoadGroupTabs();
-}
-
-void TfrmMain::ActionDelScExecute() {
-    const QList<TQShortCut*> selected = SelectedShortCuts();
-    if (selected.isEmpty())
-        return;
-    if (MessageDlg(QStringLiteral(" 确定删除选中的快速启动项目？"), mtConfirmation, mbYesNo) ==
-        mrYes) {
-        for (const TQShortCut* record : selected)
-            dm->DeleteShortCut(*record);
-    }
-    RefreshCurrentGroup();
-}
-
-void TfrmMain::ActionDeltreeExecute() {
-    const QList<TQShortCut*> selected = SelectedShortCuts();
-    if (selected.isEmpty())
-        return;
-    const QString question =
-        QStringLiteral(" 确定物理删除选中的快速启动项目？物理删除将删除应用程序所在目录所有文件！");
-    if (MessageDlg(question, mtConfirmation, mbYesNo) == mrYes) {
-        for (const TQShortCut* record : selected)
-            DeleteProgramFolder(*record);
-    }
-    RefreshCurrentGroup();
-}
-
-// The shortcut goes first, whatever the answer about its folder.
-void TfrmMain::DeleteProgramFolder(const TQShortCut& record) {
-    dm->DeleteShortCut(record);
-    const QString folder = ExtractFolderPart(Env->ExpandPath(record.FileName));
-    if (MessageDlg(QStringLiteral("确定删除目录") + folder + '?', mtConfirmation, mbYesNo) != mrYes)
-        return;
-    if (!DeleteTree(folder))
-        MessageDlg(QStringLiteral("删除目录[") + folder + QStringLiteral("]失败！"), mtError, mbOK);
-}
-
-void TfrmMain::ActionOpenFolderExecute() {
-    const TQShortCut* record = FirstSelectedShortCut();
-    if (!record)
-        return;
-    const QString folder = ExtractFolderPart(Env->ExpandPath(record->FileName));
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        platform().shellOpen(folder.toStdString(), std::string(), std::string(), ShowNormal);
-}
-
-void TfrmMain::ActionRefreshExecute() {
-    RefreshCurrentGroup();
-}
-
 // Tray icon and tray menu.
 
 void TfrmMain::CoolTrayIcon1Startup(bool& showMainForm) {
@@ -550,7 +485,7 @@ QAction* TfrmMain::CreateCategoryItem(const TQShortCutGroup& group) {
         auto* item = new TdSubMenuItem(menuCaption(record.DisplayName), submenu);
         item->FileName = record.FileName;
         item->Parameters = record.Parameters;
-        item->setIcon(iconOf(TrayPicture(record)));
+        item->setIcon(IconOf(TrayPicture(record)));
         submenu->addAction(item);
     }
     return submenu->menuAction();

@@ -11,6 +11,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class TfrmShortCut;
 
 namespace Ui {
 class TfrmMain;
@@ -44,7 +45,9 @@ public:
     QList<TQShortCut*> SelectedShortCuts();
     TQShortCut* FirstSelectedShortCut();
 
-    // Commands (one per action of ActionList1).
+    // Commands (one per action of ActionList1). The window's own ones are defined in
+    // uFrmMain.cpp, the category and shortcut commands in uFrmMainShortCutCommands.cpp, the
+    // search, options and About in uFrmMainToolCommands.cpp.
     void ActionNewGroupExecute();
     void ActionDelGroupExecute();
     void ActionAddScExecute();
@@ -87,6 +90,10 @@ private:
     QFont BoldFont() const;
     void MarkSelectedTab();
     void FitTabStripWidth();
+    // Command helpers.
+    void PrepareShortCutEditor(TfrmShortCut& editor, int mode);
+    void AddUnlessStored(TQShortCut record);
+    QString OfferFind(const QString& find, const QString& category);
     void DeleteProgramFolder(const TQShortCut& record);
     void RemoveRebuiltTrayItems();
     QAction* CreateCategoryItem(const TQShortCutGroup& group);

@@ -124,7 +124,7 @@ void Guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const KeldaError& error) {
-        ShowStandardError(error.message());
+        ShowStandardError(QString::fromUtf8(error.what()));
     } catch (const UnansweredInTest&) {
         throw; // a test's unanswered box: let the test fail
     } catch (const std::exception& error) {

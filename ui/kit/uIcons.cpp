@@ -1,0 +1,7 @@
+#include "uIcons.h"
+
+#include <QPixmap>
+
+QIcon IconOf(const QImage& image) {
+    return QIcon(QPixmap::fromImage(image));
+}

@@ -1,0 +1,142 @@
+// TfrmMain's category and shortcut commands: each asks its dialog or question, hands the
+// answer to the store and refreshes the window.
+
+#include "uFrmMain.h"
+
+#include "Platform.h"
+#include "uCommon.h"
+#include "uDataModule.h"
+#include "uEnvironment.h"
+#include "uFrmCrShortCutG.h"
+#include "uFrmShortcut.h"
+#include "uUiKit.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QStringList StoredGroupNames() {
+    TQShortCutGroupList groups;
+    dm->LoadGroups(groups);
+    QStringList names;
+    for (const TQShortCutGroup& group : groups)
+        names.append(group.GroupName);
+    return names;
+}
+
+} // namespace
+
+void TfrmMain::ActionNewGroupExecute() {
+    {
+        TfrmCrShortCutG dialog(this);
+        dialog.SetPictures(dm->ImageList1.Images());
+        dialog.SetGroupExists([](const QString& name) { return dm->GroupExists(name); });
+        if (ShowModal(dialog) == mrOk)
+            dm->AddGroup(dialog.GetGroup());
+    }
+    LoadGroupTabs();
+}
+
+void TfrmMain::ActionDelGroupExecute() {
+    const QString name = CurrentGroupName();
+    if (name.isEmpty())
+        return;
+    if (MessageDlg(QStringLiteral("确定要删除分类[") + name + ']', mtConfirmation, mbYesNo) !=
+        mrYes)
+        return;
+    dm->DeleteGroup(name);
+    LoadGroupTabs();
+}
+
+// Every editor offers all stored categories and knows the drive behind %removedrive%.
+void TfrmMain::PrepareShortCutEditor(TfrmShortCut& editor, int mode) {
+    editor.SetGroups(StoredGroupNames());
+    editor.SetRemoveDrive(Env->GetRemoveDrive());
+    editor.SetMode(mode);
+}
+
+// The duplicate test runs on the path exactly as typed: a program stored once with its
+// drive letter and once with %removedrive% counts as two programs.
+void TfrmMain::AddUnlessStored(TQShortCut record) {
+    if (dm->ShortCutExists(record.FileName)) {
+        MessageDlg(QStringLiteral("已经存在的应用程序！"), mtWarning, mbOK);
+        return;
+    }
+    if (!record.HasNoFileName())
+        dm->AddShortCut(record);
+}
+
+void TfrmMain::ActionAddScExecute() {
+    {
+        TfrmShortCut dialog;
+        PrepareShortCutEditor(dialog, TfrmShortCut::ModeNew);
+        dialog.SelectGroup(CurrentGroupName());
+        if (ShowModal(dialog) == mrOk)
+            AddUnlessStored(dialog.GetShortCut());
+    }
+    RefreshCurrentGroup();
+}
+
+void TfrmMain::ActionUpdateScExecute() {
+    const TQShortCut* selected = FirstSelectedShortCut();
+    if (selected == nullptr)
+        return;
+    // A copy: the list's records are replaced whenever the list is refilled.
+    const TQShortCut record = *selected;
+    {
+        TfrmShortCut dialog;
+        PrepareShortCutEditor(dialog, TfrmShortCut::ModeEdit);
+        dialog.SetShortCut(record);
+        if (ShowModal(dialog) == mrOk)
+            dm->UpdateShortCut(record.FileName, dialog.GetShortCut());
+    }
+    RefreshCurrentGroup();
+}
+
+void TfrmMain::ActionDelScExecute() {
+    const QList<TQShortCut*> selected = SelectedShortCuts();
+    if (selected.isEmpty())
+        return;
+    if (MessageDlg(QStringLiteral(" 确定删除选中的快速启动项目？"), mtConfirmation, mbYesNo) ==
+        mrYes) {
+        for (const TQShortCut* record : selected)
+            dm->DeleteShortCut(*record);
+    }
+    RefreshCurrentGroup();
+}
+
+void TfrmMain::ActionDeltreeExecute() {
+    const QList<TQShortCut*> selected = SelectedShortCuts();
+    if (selected.isEmpty())
+        return;
+    const QString question =
+        QStringLiteral(" 确定物理删除选中的快速启动项目？物理删除将删除应用程序所在目录所有文件！");
+    if (MessageDlg(question, mtConfirmation, mbYesNo) == mrYes) {
+        for (const TQShortCut* record : selected)
+            DeleteProgramFolder(*record);
+    }
+    RefreshCurrentGroup();
+}
+
+// The shortcut goes first, whatever the answer about its folder.
+void TfrmMain::DeleteProgramFolder(const TQShortCut& record) {
+    dm->DeleteShortCut(record);
+    const QString folder = ExtractFolderPart(Env->ExpandPath(record.FileName));
+    if (MessageDlg(QStringLiteral("确定删除目录") + folder + '?', mtConfirmation, mbYesNo) != mrYes)
+        return;
+    if (!DeleteTree(folder))
+        MessageDlg(QStringLiteral("删除目录[") + folder + QStringLiteral("]失败！"), mtError, mbOK);
+}
+
+void TfrmMain::ActionOpenFolderExecute() {
+    const TQShortCut* record = FirstSelectedShortCut();
+    if (!record)
+        return;
+    const QString folder = ExtractFolderPart(Env->ExpandPath(record->FileName));
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        platform().shellOpen(folder.toStdString(), std::string(), std::string(), ShowNormal);
+}
+
+void TfrmMain::ActionRefreshExecute() {
+    RefreshCurrentGroup();
+}
