@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     dm = new Tdm;
     Guarded([] { dm->DataModuleCreate(); });
     frmMain = new TfrmMain;
-    platform().listenForSignals("KELDA", [] { Guarded([] { frmMain->ActionShowMainExecute(); }); });
+    platform().listenForSignals("KELDA", [] { Guarded([] { frmMain->ShowForFind(); }); });
+    frmMain->ApplyGlobalHotKey();
     if (frmMain->ShowMainFormAtStart())
         frmMain->show();
     // Benchmark hook: the start-up benchmark times the start until the loop is first idle.

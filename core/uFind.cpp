@@ -1,6 +1,7 @@
 #include "uFind.h"
 
 #include "uCommon.h"
+#include "uDataModule.h"
 #include "uPinyin.h"
 
 #include <algorithm>
@@ -251,4 +252,30 @@ TFindTier TFindIndex::WordTier(const Target& target, const Query& query) const {
             best = std::min(best, TFindTier::Prefix);
     }
     return best;
+}
+
+void TShortCutFinder::Load() {
+    Clear();
+    TQShortCutGroupList groups;
+    dm->LoadGroups(groups);
+    for (const TQShortCutGroup& group : groups) {
+        TQShortCutList shortCuts;
+        dm->LoadShortCuts(group.GroupName, shortCuts);
+        m_shortCuts.append(shortCuts);
+    }
+    m_index = TFindIndex(m_shortCuts);
+    m_loaded = true;
+}
+
+void TShortCutFinder::Clear() {
+    m_shortCuts.clear();
+    m_index = TFindIndex();
+    m_loaded = false;
+}
+
+TQShortCutList TShortCutFinder::Find(const QString& text) const {
+    TQShortCutList found;
+    for (const TFindHit& hit : m_index.Find(text))
+        found.append(m_shortCuts[hit.item]);
+    return found;
 }

@@ -78,3 +78,20 @@ private:
     // Reused by every word match, so a keystroke allocates nothing per shortcut.
     mutable std::vector<std::uint8_t> m_states;
 };
+
+// Every stored shortcut with the find index over them, read from the store at once: the find
+// box keeps one while it holds text and reads afresh after each change.
+class TShortCutFinder {
+public:
+    // Reads the shortcuts of every category, in tab order, and indexes them.
+    void Load();
+    void Clear();
+    bool Loaded() const { return m_loaded; }
+    // Copies of the matching records, best first.
+    TQShortCutList Find(const QString& text) const;
+
+private:
+    TQShortCutList m_shortCuts;
+    TFindIndex m_index;
+    bool m_loaded = false;
+};

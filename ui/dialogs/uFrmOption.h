@@ -8,6 +8,7 @@
 namespace Ui {
 class TfrmOption;
 }
+class THotKeyField;
 
 // Where autorun.inf goes for an executable, and the path it names there.
 struct TAutorunTarget {
@@ -25,6 +26,7 @@ struct TOptionSettings {
     QString RemoveDrive; // the drive behind %removedrive%; empty when none is selected
     bool RunAtStart = false;
     bool StartInTray = false;
+    QString HotKey; // the global hotkey in Qt's portable text; empty when off
 };
 
 // The options dialog: run at start, start in the tray, the drive behind %removedrive%, and
@@ -44,6 +46,8 @@ public:
     TOptionSettings GetSettings() const;
     // The running program and its drive: the autorun button writes autorun.inf there.
     void SetProgram(const QString& exePath, const QString& drive);
+    // Whether this desktop lets the program take a global hotkey.
+    void SetHotKeySupported(bool supported);
 
     void RzDialogButtons1ClickOk();
     void RzButtonCreateFileClick();
@@ -52,6 +56,7 @@ private:
     void ConnectEvents();
 
     std::unique_ptr<Ui::TfrmOption> ui;
+    THotKeyField* HotKeyField;
     QString ExePath;
     QString ExeDrive;
 };

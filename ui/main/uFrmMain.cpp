@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -100,6 +101,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CreateTray();
     CoolTrayIcon1Startup(m_showMainForm);
     ConnectEvents();
+    CreateFindBox();
+    AssignKeys();
     CentreOnScreen();
     Guarded([this] { FormCreate(); });
 }
@@ -236,6 +239,8 @@ void TfrmMain::CentreOnScreen() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && KeyPress(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == ui->RzListView1->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -308,6 +313,12 @@ void TfrmMain::FitTabStripWidth() {
 
 void TfrmMain::RefreshCurrentGroup() {
     const TBusyCursor busy;
+    if (FindActive()) {
+        // The find's records are read afresh, as a category's are.
+        m_finder.Clear();
+        ShowFindResults();
+        return;
+    }
     LoadGroupShortCuts(CurrentGroupName());
 }
 
@@ -315,8 +326,14 @@ void TfrmMain::LoadGroupShortCuts(const QString& groupName) {
     if (groupName.isEmpty())
         return;
     ClearShortCutItems();
-    dm->ImageList2.TruncateTo(FileTypePictureCount);
     dm->LoadShortCuts(groupName, m_records);
+    FillShortCutItems();
+}
+
+// One item per record of m_records, in order, the picture list first cut back to the four
+// file-type pictures.
+void TfrmMain::FillShortCutItems() {
+    dm->ImageList2.TruncateTo(FileTypePictureCount);
     QIcon fileTypeIcons[FileTypePictureCount];
     for (int i = 0; i < FileTypePictureCount; ++i)
         fileTypeIcons[i] = IconOf(dm->ImageList2.Image(i));
@@ -403,6 +420,10 @@ void TfrmMain::RzListView1MouseMove(const QPoint& position) {
         return;
     }
     const TQShortCut& record = m_records[item->data(RecordRole).toInt()];
+    if (FindActive()) {
+        ShowStatus(FindStatusText(record));
+        return;
+    }
     const QString path = Env->ExpandPath(record.FileName);
     if (record.ProgramExists())
         ShowStatus(path + ' ' + Env->ExpandPath(record.Parameters));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform.h"
+#include "uFind.h"
 #include "uShortCut.h"
 
 #include <QMainWindow>
@@ -7,7 +9,9 @@
 
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -72,6 +76,17 @@ public:
     void PopupMenu1Popup();
     void N2Click();
 
+    // The find box and the keyboard (uFrmMainFind.cpp). While the find box holds text, the
+    // list shows the matching shortcuts of every category and no tab is selected.
+    bool FindActive() const;
+    void EditFindChange();
+    // Shows the window, raised, with the focus in the find box: for a later start of the
+    // program and for the global hotkey.
+    void ShowForFind();
+    // Takes the stored global hotkey for ShowForFind; says in the status bar when another
+    // program holds it.
+    HotKeyOutcome ApplyGlobalHotKey();
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -98,6 +113,20 @@ private:
     void RemoveRebuiltTrayItems();
     QAction* CreateCategoryItem(const TQShortCutGroup& group);
     QImage TrayPicture(const TQShortCut& record) const;
+    void FillShortCutItems();
+    // The find box and the keyboard.
+    void CreateFindBox();
+    void AssignKeys();
+    void ShowFindResults();
+    void LeaveFind();
+    void DropFindForSelectedTab();
+    void StartSearchWith(const QString& text);
+    QString FindStatusText(const TQShortCut& record) const;
+    void RzListView1CurrentChange();
+    bool FindBoxKeyPress(QKeyEvent* event);
+    bool ListKeyPress(QKeyEvent* event);
+    bool TabStripKeyPress(QKeyEvent* event);
+    bool KeyPress(QObject* watched, QKeyEvent* event);
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
@@ -106,6 +135,8 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
+    QLineEdit* EditFind = nullptr;
+    TShortCutFinder m_finder; // loaded while the find box holds text
     bool m_showMainForm = true;
 };
 

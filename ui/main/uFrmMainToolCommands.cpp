@@ -9,6 +9,7 @@
 #include "uFrmOption.h"
 #include "uFrmSearch.h"
 #include "uFrmShortcut.h"
+#include "uHotKey.h"
 #include "uUiKit.h"
 
 namespace {
@@ -47,7 +48,9 @@ void ShowCurrentOptions(TfrmOption& dialog) {
     dialog.SetProgram(exePath, QString::fromStdString(platform().drivePart(exePath.toStdString())));
     settings.RunAtStart = platform().runAtStartPresent();
     settings.StartInTray = platform().readSetting("min") == "1";
+    settings.HotKey = StoredHotKey();
     dialog.SetSettings(settings);
+    dialog.SetHotKeySupported(platform().globalHotKeysSupported());
 }
 
 // A failed write throws, and the settings after it keep their old values.
@@ -60,6 +63,7 @@ void StoreOptions(const TOptionSettings& settings) {
     else
         platform().deleteRunAtStart();
     platform().writeSetting("min", settings.StartInTray ? "1" : "0");
+    StoreHotKey(settings.HotKey);
 }
 
 } // namespace
@@ -113,8 +117,19 @@ void TfrmMain::ActionSearchScExecute() {
 void TfrmMain::ActionOptionExecute() {
     TfrmOption dialog;
     ShowCurrentOptions(dialog);
-    if (ShowModal(dialog) == mrOk)
-        StoreOptions(dialog.GetSettings());
+    if (ShowModal(dialog) != mrOk)
+        return;
+    StoreOptions(dialog.GetSettings());
+    switch (ApplyGlobalHotKey()) {
+    case HotKeyOutcome::Busy:
+        MessageDlg(tr("全局热键已被其他程序占用，请另选一个。"), mtWarning, mbOK);
+        break;
+    case HotKeyOutcome::Unusable:
+        MessageDlg(tr("这个键盘上没有全局热键的键，请另选一个。"), mtWarning, mbOK);
+        break;
+    default:
+        break;
+    }
 }
 
 void TfrmMain::ActionAboutExecute() {
