@@ -2,8 +2,8 @@
 # End-to-end check of the real program on a virtual X display with a tray host: the window
 # and the tray icon come up, the store is created beside the program, a second start
 # leaves at once, the tray menu opens on a right click and its "退出" ends the program,
-# and with "min" = 1 the program starts with the icon alone until the icon is clicked or a
-# second start asks for the window.
+# and with "min" = 1 the program starts with the icon alone until the icon is clicked, a
+# second start asks for the window or the global hotkey is pressed.
 # Usage: run_e2e.sh <kelda binary> [screenshot path]. Exit code 77: tools missing (skip).
 set -u
 
@@ -138,4 +138,15 @@ timeout 10 "$kelda"
 status=$?
 [ "$status" -eq 0 ] || fail "the second start ended with $status"
 wait_for 5 main_window_shown || fail "a second start did not show the window hidden in the tray"
+
+# The global hotkey (Alt+Shift+K unless set otherwise) shows the window from anywhere.
+kill -KILL "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null
+"$kelda" &
+pids+=("$!")
+wait_for 10 tray_icon || fail "no tray icon at the third hidden start"
+sleep 1
+main_window_shown >/dev/null && fail "min=1 showed the main window at the third start"
+xdotool key alt+shift+k
+wait_for 5 main_window_shown || fail "the global hotkey did not show the window"
 echo "PASS"
