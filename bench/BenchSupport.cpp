@@ -150,10 +150,14 @@ void printSummary() {
     std::printf("\n%-15s %12s %12s %8s %8s  %s\n", "figure", "KELDA", "baseline", "ratio", "target",
                 "");
     for (const FigureResult& f : figures()) {
-        const bool met = f.ratio() <= f.target;
-        std::printf("%-15s %9.2f ms %9.2f ms %7.2fx %7.2fx  %s %s\n", f.name.c_str(),
-                    f.keldaMedian * 1e3, f.baselineMedian * 1e3, f.ratio(), f.target,
-                    met ? "met" : "MISSED", f.note.c_str());
+        const char* verdict = f.met() ? "met" : "MISSED";
+        if (f.hasBaseline())
+            std::printf("%-15s %9.2f ms %9.2f ms %7.2fx %7.2fx  %s %s\n", f.name.c_str(),
+                        f.keldaMedian * 1e3, f.baselineMedian * 1e3, f.ratio(), f.target, verdict,
+                        f.note.c_str());
+        else
+            std::printf("%-15s %9.2f ms %12s %8s %6.0fms  %s %s\n", f.name.c_str(),
+                        f.keldaMedian * 1e3, "-", "-", f.target * 1e3, verdict, f.note.c_str());
     }
 }
 

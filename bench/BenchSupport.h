@@ -27,13 +27,16 @@ const BenchSizes& benchSizes();
 void useTinySizes();
 
 // One figure of the summary: KELDA's median beside its baseline's, measured interleaved.
+// A figure without a baseline (baselineMedian 0) has a target in seconds instead of a ratio.
 struct FigureResult {
     std::string name;
     double keldaMedian;
     double baselineMedian;
     double target;
     std::string note;
-    double ratio() const { return baselineMedian > 0 ? keldaMedian / baselineMedian : 0; }
+    bool hasBaseline() const { return baselineMedian > 0; }
+    double ratio() const { return hasBaseline() ? keldaMedian / baselineMedian : 0; }
+    bool met() const { return hasBaseline() ? ratio() <= target : keldaMedian <= target; }
 };
 void recordFigure(const FigureResult& figure);
 void printSummary();

@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <stdexcept>
@@ -211,6 +214,58 @@ void BM_FindMatching(benchmark::State& state) {
     report(state, samples, "find matching", 3.0, note);
 }
 
+// The whole keystroke in the real window: the text changes, the list is refilled and laid out.
+void BM_FindKeystroke(benchmark::State& state) {
+    AppWorld world;
+    const int count = benchSizes().findShortCuts;
+    storeFindShortCuts(world, count);
+    world.openWindow();
+    auto* box = frmMain->findChild<QLineEdit*>("EditFind");
+    const auto type = [box](char key) {
+        return secondsOf([&] {
+            QTest::keyClick(box, key);
+            QCoreApplication::processEvents();
+        });
+    };
+    // The find's first keystroke reads every shortcut from the store and builds the index.
+    TShortCutFinder finder;
+    const double load = secondsOf([&] { finder.Load(); });
+    finder.Clear();
+    const double firstKeystroke = type('w');
+    QTest::keyClick(box, 'x');
+    check(world.list()->count() > 0 && world.list()->item(0)->text() == "微信",
+          "wx does not show 微信 first");
+
+    std::vector<std::vector<double>> byKeystroke;
+    for (auto _ : state) {
+        double total = 0;
+        std::size_t keystroke = 0;
+        for (const char* query : FindQueries) {
+            // Typed over the whole text, so the find never ends and keeps its index.
+            box->selectAll();
+            for (const char* key = query; *key; ++key, ++keystroke) {
+                const double seconds = type(*key);
+                if (byKeystroke.size() <= keystroke)
+                    byKeystroke.emplace_back();
+                byKeystroke[keystroke].push_back(seconds);
+                total += seconds;
+            }
+        }
+        state.SetIterationTime(total);
+    }
+    std::vector<double> medians;
+    for (const std::vector<double>& samples : byKeystroke)
+        medians.push_back(median(samples));
+    const double slowest = *std::max_element(medians.begin(), medians.end());
+    state.counters["slowest_ms"] = slowest * 1e3;
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "slowest of %d keystrokes; median %.1f ms; the first, which reads the store "
+                  "and builds the index, %.0f ms (of which the reading and index %.0f ms)",
+                  int(medians.size()), median(medians) * 1e3, firstKeystroke * 1e3, load * 1e3);
+    recordFigure({"find keystroke", slowest, 0, 0.016, note});
+}
+
 // --- batch search and folder delete over a generated tree
 
 class TreeFolder {
@@ -377,6 +432,7 @@ void registerFigures() {
     add("category_fill", BM_CategoryFill, sizes.iterations);
     add("tray_menu", BM_TrayMenu, sizes.iterations);
     add("find_matching", BM_FindMatching, sizes.iterations);
+    add("find_keystroke", BM_FindKeystroke, sizes.iterations);
     add("batch_search", BM_BatchSearch, sizes.searchIterations);
     add("folder_delete", BM_FolderDelete, sizes.deleteIterations);
     add("start_up", BM_StartUp, sizes.iterations);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSqlDatabase>
@@ -17,6 +18,7 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 
 Tdm* dm = nullptr;
@@ -287,6 +289,17 @@ void openTableFile(const QSqlDatabase& db, const QString& path, const TableFile&
         createTableFile(db, path, file);
 }
 
+// A row of "SELECT ShortCutGroupName, SCTEXT, FileName, Parameters, FICON".
+TQShortCut shortCutOfRow(const QSqlQuery& query) {
+    TQShortCut shortCut;
+    shortCut.GroupName = query.value(0).toString();
+    shortCut.DisplayName = query.value(1).toString();
+    shortCut.FileName = query.value(2).toString();
+    shortCut.Parameters = query.value(3).toString();
+    shortCut.IconBitmap = pictureFromBmp(query.value(4).toByteArray());
+    return shortCut;
+}
+
 } // namespace
 
 Tdm::Tdm() : m_unavailableReason("the data folder has not been prepared") {
@@ -394,15 +407,29 @@ void Tdm::LoadShortCuts(const QString& groupName, TQShortCutList& list) const {
                                            " WHERE ShortCutGroupName=? ORDER BY FileName");
     query.addBindValue(groupName);
     execute(query);
-    while (query.next()) {
-        TQShortCut shortCut;
-        shortCut.GroupName = query.value(0).toString();
-        shortCut.DisplayName = query.value(1).toString();
-        shortCut.FileName = query.value(2).toString();
-        shortCut.Parameters = query.value(3).toString();
-        shortCut.IconBitmap = pictureFromBmp(query.value(4).toByteArray());
-        list.append(shortCut);
-    }
+    while (query.next())
+        list.append(shortCutOfRow(query));
+}
+
+// One pass over the table: a scan per category would read every icon once per category.
+void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
+    list.clear();
+    TQShortCutGroupList groups;
+    LoadGroups(groups);
+    QHash<QString, int> tabOf;
+    for (int i = 0; i < groups.size(); ++i)
+        tabOf.insert(groups[i].GroupName, i);
+    QSqlQuery query = prepared(Database(), "SELECT ShortCutGroupName, SCTEXT, FileName,"
+                                           " Parameters, FICON FROM sc.t_sc");
+    execute(query);
+    while (query.next())
+        if (tabOf.contains(query.value(0).toString()))
+            list.append(shortCutOfRow(query));
+    std::stable_sort(list.begin(), list.end(), [&tabOf](const TQShortCut& a, const TQShortCut& b) {
+        const int tabA = tabOf.value(a.GroupName);
+        const int tabB = tabOf.value(b.GroupName);
+        return tabA != tabB ? tabA < tabB : a.FileName < b.FileName;
+    });
 }
 
 void Tdm::LoadGroups(TQShortCutGroupList& list) const {

@@ -38,6 +38,8 @@ public:
     void DeleteShortCut(const TQShortCut& shortCut);
     void UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut);
     void LoadShortCuts(const QString& groupName, TQShortCutList& list) const;
+    // The shortcuts of every category, in tab order, each category's in FileName order.
+    void LoadAllShortCuts(TQShortCutList& list) const;
     void LoadGroups(TQShortCutGroupList& list) const;
     bool GroupExists(const QString& groupName) const;
     void AddGroup(const TQShortCutGroup& group);

@@ -256,13 +256,7 @@ TFindTier TFindIndex::WordTier(const Target& target, const Query& query) const {
 
 void TShortCutFinder::Load() {
     Clear();
-    TQShortCutGroupList groups;
-    dm->LoadGroups(groups);
-    for (const TQShortCutGroup& group : groups) {
-        TQShortCutList shortCuts;
-        dm->LoadShortCuts(group.GroupName, shortCuts);
-        m_shortCuts.append(shortCuts);
-    }
+    dm->LoadAllShortCuts(m_shortCuts);
     m_index = TFindIndex(m_shortCuts);
     m_loaded = true;
 }
@@ -273,9 +267,10 @@ void TShortCutFinder::Clear() {
     m_loaded = false;
 }
 
-TQShortCutList TShortCutFinder::Find(const QString& text) const {
-    TQShortCutList found;
-    for (const TFindHit& hit : m_index.Find(text))
-        found.append(m_shortCuts[hit.item]);
-    return found;
+int TShortCutFinder::Find(const QString& text, int limit, TQShortCutList& found) const {
+    const std::vector<TFindHit> hits = m_index.Find(text);
+    found.clear();
+    for (std::size_t i = 0; i < hits.size() && i < std::size_t(limit); ++i)
+        found.append(m_shortCuts[hits[i].item]);
+    return static_cast<int>(hits.size());
 }

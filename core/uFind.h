@@ -87,8 +87,9 @@ public:
     void Load();
     void Clear();
     bool Loaded() const { return m_loaded; }
-    // Copies of the matching records, best first.
-    TQShortCutList Find(const QString& text) const;
+    // Copies of the best `limit` matching records, best first, into `found`; returns how many
+    // match in all.
+    int Find(const QString& text, int limit, TQShortCutList& found) const;
 
 private:
     TQShortCutList m_shortCuts;

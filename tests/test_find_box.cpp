@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
@@ -23,6 +24,10 @@ QStringList selectedCaptions(const QListWidget* list) {
         if (list->item(row)->isSelected())
             captions.append(list->item(row)->text());
     return captions;
+}
+
+QString findCount() {
+    return widget<QLabel>(*frmMain, "LabelFindCount")->text();
 }
 
 QList<UiTestHooks::ShownMessage> messages() {
@@ -73,9 +78,28 @@ private slots:
 
         QTest::keyClick(findBox(), Qt::Key_Backspace);
         QCOMPARE(m_world->listCaptions(), QStringList({"微信", "无线助手"}));
+        QCOMPARE(findCount(), QString("找到2项"));
         QTest::keyClicks(findBox(), "zz");
         QCOMPARE(m_world->list()->count(), 0);
-        QCOMPARE(statusText(), QString("没有找到匹配的快速方式"));
+        QCOMPARE(statusText(), QString());
+        QCOMPARE(findCount(), QString("找到0项"));
+    }
+
+    void manyResultsShowTheBestAndSaySo() {
+        openStockedWindow();
+        for (int i = 0; i < 205; ++i)
+            m_world->addShortCut("工具", QString("Tool %1").arg(i, 3, 10, QChar('0')),
+                                 m_world->sandbox.root() + QString("/many/t%1.exe").arg(i));
+        typeFind("to");
+        QCOMPARE(m_world->list()->count(), 200);
+        QCOMPARE(findCount(), QString("找到205项，显示最佳的200项"));
+        QCOMPARE(m_world->list()->item(0)->text(), QString("Tool 000"));
+        QTest::keyClicks(findBox(), "ol 2");
+        QCOMPARE(m_world->listCaptions(),
+                 QStringList({"Tool 200", "Tool 201", "Tool 202", "Tool 203", "Tool 204"}));
+        QCOMPARE(findCount(), QString("找到5项"));
+        QTest::keyClick(findBox(), Qt::Key_Escape);
+        QCOMPARE(findCount(), QString());
     }
 
     void enterStartsTheFirstResultInItsFolder() {

@@ -115,6 +115,7 @@ private slots:
     void iconStoredByExtension_data();
     void iconStoredByExtension();
     void shortCutsOfOneGroupInFileNameOrder();
+    void allShortCutsInTabOrderWithoutOrphans();
     void deleteGroupKeepsItsShortCuts();
     void missingRowFailsWithUpdateFailed_data();
     void missingRowFailsWithUpdateFailed();
@@ -279,6 +280,26 @@ void TestStore::shortCutsOfOneGroupInFileNameOrder() {
     QCOMPARE(list[1].GroupName, QString("g"));
     store.LoadShortCuts("nothing", list);
     QVERIFY(list.isEmpty());
+}
+
+// What LoadShortCuts gives for each tab in turn; shortcuts of a deleted category stay out.
+void TestStore::allShortCutsInTabOrderWithoutOrphans() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"Tools", "Games", "Empty"});
+    for (const auto& [group, name] : {std::pair{"Games", "b.bat"},
+                                      {"Tools", "z.bat"},
+                                      {"Gone", "a.bat"},
+                                      {"Games", "A.bat"},
+                                      {"Tools", "c.bat"}})
+        add(store, shortCut(group, name, solidPicture(Qt::red)));
+    store.SetGroupOrder({"Games", "Empty", "Tools"});
+    TQShortCutList list{shortCut("stale", "stale")};
+    store.LoadAllShortCuts(list);
+    QCOMPARE(fileNames(list), QStringList({"A.bat", "b.bat", "c.bat", "z.bat"}));
+    QCOMPARE(list[0].GroupName, QString("Games"));
+    QCOMPARE(list[3].DisplayName, QString("name of z.bat"));
+    QVERIFY(!list[3].IconBitmap.isNull());
 }
 
 void TestStore::deleteGroupKeepsItsShortCuts() {

@@ -136,6 +136,7 @@ private:
     QMenu* PopupMenu2 = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
     QLineEdit* EditFind = nullptr;
+    QLabel* LabelFindCount = nullptr; // how many shortcuts the find found
     TShortCutFinder m_finder; // loaded while the find box holds text
     bool m_showMainForm = true;
 };

@@ -10,13 +10,19 @@
 #include "uHotKey.h"
 #include "uUiKit.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QToolButton>
 
 namespace {
+
+// More results than a window can show only slow every keystroke down; the best come first,
+// and a few more letters narrow the rest.
+const int MaxFindResults = 200;
 
 bool IsEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -52,7 +58,12 @@ void TfrmMain::CreateFindBox() {
     EditFind->setObjectName(QStringLiteral("EditFind"));
     EditFind->setPlaceholderText(tr("查找 (拼音或名称)"));
     EditFind->setClearButtonEnabled(true);
-    ui->panelLayout->insertWidget(0, EditFind);
+    LabelFindCount = new QLabel(ui->RzPanel1);
+    LabelFindCount->setObjectName(QStringLiteral("LabelFindCount"));
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(EditFind, 1);
+    findRow->addWidget(LabelFindCount);
+    ui->panelLayout->insertLayout(0, findRow);
     EditFind->setFocus();
     for (QWidget* watched :
          {static_cast<QWidget*>(EditFind), static_cast<QWidget*>(ui->RzListView1),
@@ -115,7 +126,10 @@ void TfrmMain::ShowFindResults() {
     }
     ui->RzTabControl1->clearSelection();
     ClearShortCutItems();
-    m_records = m_finder.Find(EditFind->text());
+    const int found = m_finder.Find(EditFind->text(), MaxFindResults, m_records);
+    LabelFindCount->setText(found > MaxFindResults
+                                ? tr("找到%1项，显示最佳的%2项").arg(found).arg(MaxFindResults)
+                                : tr("找到%1项").arg(found));
     FillShortCutItems();
     for (int row = 0; row < ui->RzListView1->count(); ++row) {
         const TQShortCut& record = m_records[row];
@@ -125,12 +139,13 @@ void TfrmMain::ShowFindResults() {
     if (ui->RzListView1->count() > 0)
         ui->RzListView1->setCurrentRow(0);
     else
-        ShowStatus(tr("没有找到匹配的快速方式"));
+        ShowStatus(QString());
 }
 
 // Back to the tabs as after start: none selected, the list and the status pane empty.
 void TfrmMain::LeaveFind() {
     m_finder.Clear();
+    LabelFindCount->clear();
     ClearShortCutItems();
     ShowStatus(QString());
 }
@@ -142,6 +157,7 @@ void TfrmMain::DropFindForSelectedTab() {
         return;
     const QSignalBlocker blocker(EditFind);
     EditFind->clear();
+    LabelFindCount->clear();
     m_finder.Clear();
 }
 
