@@ -4,17 +4,37 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QtTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What another local program could send to the socket of the running instance.
+bool sendDatagram(const QString& path, const QByteArray& bytes) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    if (name.size() >= int(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    const bool sent =
+        ::sendto(fd, bytes.constData(), bytes.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&address), sizeof address) == bytes.size();
+    ::close(fd);
+    return sent;
 }
 
 // A private runtime folder, so the lock never meets the real program's.
@@ -306,16 +326,16 @@ void TestPlatformLinux::secondStartSignalsTheRunningInstance() {
         QVERIFY(!second.acquireSingleInstance("KELDA"));
         QVERIFY(second.signalRunningInstance("KELDA"));
         QTRY_COMPARE(shown, 1);
-        // Each later start counts; a connection that says nothing else shows nothing.
+        // Each later start counts; anything else arriving there shows nothing.
+        QVERIFY(sendDatagram(runtime + "/KELDA.socket", "hello"));
+        QVERIFY(sendDatagram(runtime + "/KELDA.socket", "show me"));
         QVERIFY(LinuxPlatform().signalRunningInstance("KELDA"));
-        QLocalSocket idle;
-        idle.connectToServer(runtime + "/KELDA.socket");
-        QVERIFY(idle.waitForConnected(2000));
-        idle.write("hello\n");
-        QVERIFY(idle.waitForBytesWritten(2000));
         QTRY_COMPARE(shown, 2);
         QTest::qWait(100);
         QCOMPARE(shown, 2);
+        QCOMPARE(QFileInfo(runtime + "/KELDA.socket").permissions() &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
     }
     QVERIFY(!QFileInfo::exists(runtime + "/KELDA.socket"));
     QVERIFY(!LinuxPlatform().signalRunningInstance("KELDA"));

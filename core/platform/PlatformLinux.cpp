@@ -4,6 +4,7 @@
 #include "HotKeyText.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
+#include "RequestSocketLinux.h"
 #include "X11HotKeyLinux.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -247,28 +246,16 @@ QString runtimeFolder() {
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
-// --- second start: a local socket beside the lock carries the request to show the window
+// --- second start: a socket beside the lock carries the request to show the window
 
-QString requestSocketPath(const std::string& name) {
-    return runtimeFolder() + "/" + fromStd(name) + ".socket";
-}
-
-const QByteArray ShowRequest = "show\n";
-const int RequestTimeoutMs = 2000;
-
-void answerRequests(QLocalSocket* client, const std::function<void()>& show) {
-    while (client->canReadLine())
-        if (client->readLine() == ShowRequest)
-            show();
+std::string requestSocketPath(const std::string& name) {
+    return (runtimeFolder() + "/" + fromStd(name) + ".socket").toStdString();
 }
 
 } // namespace
 
 LinuxPlatform::LinuxPlatform() = default;
-
-LinuxPlatform::~LinuxPlatform() {
-    delete m_requestServer.data();
-}
+LinuxPlatform::~LinuxPlatform() = default;
 
 std::string LinuxPlatform::executablePath() const {
     if (QCoreApplication::instance())
@@ -290,40 +277,13 @@ bool LinuxPlatform::acquireSingleInstance(const std::string& name) {
 }
 
 bool LinuxPlatform::signalRunningInstance(const std::string& name) {
-    QLocalSocket socket;
-    socket.connectToServer(requestSocketPath(name));
-    if (!socket.waitForConnected(RequestTimeoutMs))
-        return false;
-    socket.write(ShowRequest);
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(RequestTimeoutMs))
-            return false;
-    socket.disconnectFromServer();
-    return true;
+    return RequestSocket::requestShow(requestSocketPath(name));
 }
 
 bool LinuxPlatform::listenForSignals(const std::string& name, std::function<void()> show) {
-    delete m_requestServer.data();
-    const QString path = requestSocketPath(name);
-    // Whoever holds the guard owns the name: a socket left there belongs to a dead instance.
-    QLocalServer::removeServer(path);
-    // The application owns the server so that it closes while the event loop's machinery
-    // still exists; the platform may outlive the application.
-    auto* server = new QLocalServer(QCoreApplication::instance());
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        delete server;
-        return false;
-    }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, show] {
-        while (QLocalSocket* client = server->nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client,
-                             [client, show] { answerRequests(client, show); });
-        }
-    });
-    m_requestServer = server;
-    return true;
+    if (!m_requests)
+        m_requests = std::make_unique<RequestSocket>();
+    return m_requests->listen(requestSocketPath(name), std::move(show));
 }
 
 bool LinuxPlatform::globalHotKeysSupported() const {

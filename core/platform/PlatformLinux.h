@@ -2,16 +2,14 @@
 
 #include "Platform.h"
 
-#include <QPointer>
-
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class RequestSocket;
 class X11HotKey;
 
 // Linux and other POSIX systems: XDG files stand in for the registry, QLockFile for the
-// named mutex with a local socket beside it for later starts, an X11 key grab for the global
+// named mutex with a socket beside it for later starts, an X11 key grab for the global
 // hotkey, QProcess and QDesktopServices for the shell.
 class LinuxPlatform : public Platform {
 public:
@@ -49,7 +47,6 @@ public:
 private:
     // Held for the life of the process once acquired.
     std::unique_ptr<QLockFile> m_instanceLock;
-    // Answers later starts; owned by the application when there is one.
-    QPointer<QLocalServer> m_requestServer;
+    std::unique_ptr<RequestSocket> m_requests; // answers later starts
     std::unique_ptr<X11HotKey> m_hotKey;
 };
