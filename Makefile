@@ -10,7 +10,12 @@ PACKAGES_BUILD := qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite cmake ninja-
 PACKAGES_FIND := unicode-data bzip2
 # The global hotkey grabs its key under X11 through xcb.
 PACKAGES_HOTKEY := libxcb1-dev
+# Translations (Qt's own Chinese texts, lupdate/lrelease and their CMake functions) and the
+# SVG renderer that draws the pictures at twice their size.
+PACKAGES_L10N := qt6-translations-l10n qt6-l10n-tools qt6-tools-dev librsvg2-bin
 PACKAGES_TEST := xvfb xauth xdotool trayer imagemagick
+# The end-to-end test's window manager (minimising needs one) and xwininfo/xprop.
+PACKAGES_TEST += openbox x11-utils
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
 PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
@@ -28,7 +33,7 @@ define install_missing
 endef
 
 deps-build:
-	$(call install_missing,$(PACKAGES_BUILD))
+	$(call install_missing,$(PACKAGES_BUILD) $(PACKAGES_L10N))
 	$(call install_missing,$(PACKAGES_FIND))
 	$(call install_missing,$(PACKAGES_HOTKEY))
 
@@ -80,7 +85,7 @@ asan: deps-test
 # libFuzzer (clang): each target runs FUZZ_SECONDS on its seeds and kept crash inputs in
 # tests/fuzz/<target>/; a crash input is written to $(BUILD_DIR)-fuzz/crashes/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_paths fuzz_pe_icon fuzz_ficon
+FUZZ_TARGETS := fuzz_paths fuzz_pe_icon fuzz_ficon fuzz_import
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
               -fno-omit-frame-pointer
 
@@ -104,9 +109,12 @@ fuzz: deps-fuzz
 	done
 
 # The Win32 half of the platform layer, cross-compiled with mingw-w64 and checked against the
-# real Win32 calls under wine, in a throwaway wine prefix inside $(BUILD_DIR)/wincheck.
-wincheck: deps-wincheck
-	tests/win32/wincheck.sh $(BUILD_DIR)/wincheck
+# real Win32 calls under wine, in a throwaway wine prefix inside $(BUILD_DIR)/wincheck. The
+# application icon for the resources is made by the host build first.
+wincheck: deps-wincheck deps-build
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_TESTS=ON -DKELDA_WERROR=ON
+	cmake --build $(BUILD_DIR) --target kelda_app_icon
+	tests/win32/wincheck.sh $(BUILD_DIR)/wincheck $(BUILD_DIR)/core/generated/kelda.ico
 
 format:
 	find app core ui tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

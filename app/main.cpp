@@ -1,6 +1,8 @@
 #include "Platform.h"
 #include "uDataModule.h"
 #include "uFrmMain.h"
+#include "uStoreAtStart.h"
+#include "uLanguage.h"
 #include "uUiKit.h"
 
 #include <QTimer>
@@ -13,9 +15,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     platform().importPersistentEnvironment();
+    InstallTranslations(StoredInterfaceLanguage());
 
     dm = new Tdm;
-    Guarded([] { dm->DataModuleCreate(); });
+    OpenStoreAtStart(*dm);
     frmMain = new TfrmMain;
     platform().listenForSignals("KELDA", [] { Guarded([] { frmMain->ShowForFind(); }); });
     frmMain->ApplyGlobalHotKey();
@@ -24,6 +27,8 @@ int main(int argc, char** argv) {
     // Benchmark hook: the start-up benchmark times the start until the loop is first idle.
     if (qEnvironmentVariableIsSet("KELDA_QUIT_WHEN_IDLE"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    // The rolling backup, once the window has been painted and the loop is idle.
+    frmMain->StartIdleBackups();
     app.exec();
 
     delete frmMain;

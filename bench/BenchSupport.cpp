@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-BenchSizes sizes{2000, 40, 50, 50, 99, 20, 15, 7, 3, 10000};
+BenchSizes sizes{2000, 40, 50, 10000, 20000, 50, 99, 20, 15, 7, 3, 5, 10000};
 
 std::vector<FigureResult>& figures() {
     static std::vector<FigureResult> all;
@@ -139,7 +139,7 @@ const BenchSizes& benchSizes() {
 }
 
 void useTinySizes() {
-    sizes = BenchSizes{20, 3, 4, 2, 2, 3, 1, 1, 1, 60};
+    sizes = BenchSizes{20, 3, 4, 30, 60, 2, 2, 3, 1, 1, 1, 1, 60};
 }
 
 void recordFigure(const FigureResult& figure) {
@@ -181,15 +181,20 @@ QImage programIcon(int number) {
 
 void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
                     int count) {
+    storeShortCuts(shortCutTable, QStringList{group}, folder, count);
+}
+
+void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
+                    int count) {
     std::vector<NamedProgram> programs;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("tool%1").arg(i, 5, 10, QLatin1Char('0'));
         programs.push_back({name, name});
     }
-    storeShortCuts(shortCutTable, group, folder, programs);
+    storeShortCuts(shortCutTable, groups, folder, programs);
 }
 
-void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
+void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
                     const std::vector<NamedProgram>& programs) {
     TableWriter writer(shortCutTable);
     QSqlQuery insert = writer.prepare("INSERT INTO t_sc (ShortCutGroupName, SCTEXT, FileName,"
@@ -199,7 +204,7 @@ void storeShortCuts(const QString& shortCutTable, const QString& group, const QS
         const QString path = folder + '/' + programs[i].fileBase +
                              (program ? QStringLiteral(".exe") : OtherExtensions[i / 2 % 4]);
         writeFile(path, "MZ");
-        insert.addBindValue(group);
+        insert.addBindValue(groups.at(i % groups.size()));
         insert.addBindValue(programs[i].displayName);
         insert.addBindValue(path);
         insert.addBindValue(program ? QStringLiteral("-portable") : QString());

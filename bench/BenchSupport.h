@@ -15,12 +15,15 @@ struct BenchSizes {
     int fillShortCuts;
     int trayCategories;
     int trayShortCutsPerCategory;
+    int largeTrayCategories;
+    int largeTrayShortCuts; // spread over the large tray's categories
     int treeTopFolders;
     int treeSubFoldersPerTop;
     int treeFilesPerFolder;
     int iterations;
     int searchIterations;
     int deleteIterations; // each deletes two fresh trees: the slowest figure by far
+    int largeTrayIterations;
     int findShortCuts;
 };
 const BenchSizes& benchSizes();
@@ -65,7 +68,11 @@ struct NamedProgram {
 // ".com", ".txt" and ".cmd" files. Without names they are called tool00000, tool00001, ...
 void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
                     int count);
-void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
+// The same, the rows spread over `groups` in turn.
+void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
+                    int count);
+// The same with the given names.
+void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
                     const std::vector<NamedProgram>& programs);
 // Names as a user's collection has them, always the same: Chinese, Latin and mixed
 // ("QQ音乐"), each program's file name in Latin letters and unique.

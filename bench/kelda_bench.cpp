@@ -2,19 +2,26 @@
 // both, alternating which goes first; the figures are the medians and their ratio.
 #include "AppWorld.h"
 #include "BenchSupport.h"
+#include "uBackgroundSearch.h"
+#include "uBackup.h"
 #include "uCommon.h"
 #include "uFind.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <cstring>
 #include <stdexcept>
 #include <unistd.h>
@@ -91,19 +98,8 @@ void BM_CategoryFill(benchmark::State& state) {
 
 // --- tray menu: RebuildTrayMenu over every category
 
-void BM_TrayMenu(benchmark::State& state) {
-    AppWorld world;
-    const BenchSizes& sizes = benchSizes();
-    QStringList names;
-    for (int i = 0; i < sizes.trayCategories; ++i) {
-        const QString name = QStringLiteral("Category %1").arg(i);
-        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
-        QDir().mkpath(folder);
-        storeShortCuts(dm->ShortCutTable, name, folder, sizes.trayShortCutsPerCategory);
-        names.append(name);
-    }
-    storeGroups(dm->GroupTable, names);
-    world.openWindow();
+// Times the rebuild of the open window's tray menu beside the bare read of every row.
+void measureTrayMenu(benchmark::State& state, int categories, const std::string& figure) {
     BareShortCutReader bare(dm->ShortCutTable);
     QMenu* menu = frmMain->findChild<QMenu*>("PopupMenu1");
 
@@ -120,8 +116,40 @@ void BM_TrayMenu(benchmark::State& state) {
             },
             [&] { return secondsOf([&] { benchmark::DoNotOptimize(bare.readAll()); }); });
     }
-    check(menu->actions().size() == sizes.trayCategories + 5, "the tray menu lacks categories");
-    report(state, samples, "tray menu", 2.0);
+    check(menu->actions().size() == categories + 5, "the tray menu lacks categories");
+    report(state, samples, figure, 2.0);
+}
+
+void BM_TrayMenu(benchmark::State& state) {
+    AppWorld world;
+    const BenchSizes& sizes = benchSizes();
+    QStringList names;
+    for (int i = 0; i < sizes.trayCategories; ++i) {
+        const QString name = QStringLiteral("Category %1").arg(i);
+        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
+        QDir().mkpath(folder);
+        storeShortCuts(dm->ShortCutTable, name, folder, sizes.trayShortCutsPerCategory);
+        names.append(name);
+    }
+    storeGroups(dm->GroupTable, names);
+    world.openWindow();
+    measureTrayMenu(state, sizes.trayCategories, "tray menu");
+}
+
+// Many categories with few shortcuts each: the fill must cost as much as the rows, not rows
+// times categories.
+void BM_TrayMenuLarge(benchmark::State& state) {
+    AppWorld world;
+    const BenchSizes& sizes = benchSizes();
+    QStringList names;
+    for (int i = 0; i < sizes.largeTrayCategories; ++i)
+        names.append(QStringLiteral("Category %1").arg(i));
+    const QString folder = world.sandbox.root() + "/programs";
+    QDir().mkpath(folder);
+    storeShortCuts(dm->ShortCutTable, names, folder, sizes.largeTrayShortCuts);
+    storeGroups(dm->GroupTable, names);
+    world.openWindow();
+    measureTrayMenu(state, sizes.largeTrayCategories, "tray menu, many");
 }
 
 // --- find: each keystroke of realistic queries over 10,000 stored shortcuts
@@ -141,31 +169,19 @@ QStringList findKeystrokes() {
 
 // The shortcuts of every category, read from the store as the find's index is built.
 TQShortCutList allStoredShortCuts() {
-    TQShortCutGroupList groups;
-    dm->LoadGroups(groups);
     TQShortCutList all;
-    for (const TQShortCutGroup& group : groups) {
-        TQShortCutList list;
-        dm->LoadShortCuts(group.GroupName, list);
-        all.append(list);
-    }
+    dm->LoadAllShortCuts(all);
     return all;
 }
 
 // Stores the named programs spread over 40 categories.
 void storeFindShortCuts(AppWorld& world, int count) {
-    const std::vector<NamedProgram> programs = namedPrograms(count);
-    const int categories = 40;
     QStringList names;
-    for (int c = 0; c < categories; ++c) {
+    for (int c = 0; c < 40; ++c)
         names.append(QStringLiteral("分类%1").arg(c));
-        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(c);
-        QDir().mkpath(folder);
-        std::vector<NamedProgram> share;
-        for (int i = c; i < count; i += categories)
-            share.push_back(programs[i]);
-        storeShortCuts(dm->ShortCutTable, names.last(), folder, share);
-    }
+    const QString folder = world.sandbox.root() + "/programs";
+    QDir().mkpath(folder);
+    storeShortCuts(dm->ShortCutTable, names, folder, namedPrograms(count));
     storeGroups(dm->GroupTable, names);
 }
 
@@ -277,6 +293,25 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The batch search as the window runs it: the walk on its own thread, the progress read on
+// this one at the window's pace, until the walk reports its end.
+QStringList searchInBackground(const QString& tree) {
+    TBackgroundSearch search(tree, "*.exe", SearchAllLevels);
+    QEventLoop loop;
+    QTimer progress;
+    int shownFinds = 0;
+    QString shownFolder;
+    QObject::connect(&progress, &QTimer::timeout, [&] {
+        shownFolder = search.Progress().CurrentFolder();
+        shownFinds = search.Progress().FindCount();
+    });
+    QObject::connect(&search, &TBackgroundSearch::Finished, &loop, &QEventLoop::quit);
+    progress.start(SearchProgressIntervalMs);
+    search.Start();
+    loop.exec();
+    return search.Finds();
+}
+
 void BM_BatchSearch(benchmark::State& state) {
     const TreeShape shape = treeShape();
     TreeFolder temp;
@@ -290,9 +325,8 @@ void BM_BatchSearch(benchmark::State& state) {
             state, samples,
             [&] {
                 QStringList finds;
-                const double seconds =
-                    secondsOf([&] { SearchFiles(treePath, "*.exe", true, finds); });
-                check(finds.size() == shape.exeCount(), "SearchFiles missed programs");
+                const double seconds = secondsOf([&] { finds = searchInBackground(treePath); });
+                check(finds.size() == shape.exeCount(), "the background search missed programs");
                 return seconds;
             },
             [&] {
@@ -370,6 +404,7 @@ public:
     }
 
     QString programPath() const { return root() + "/app/kelda"; }
+    QString backupFolder() const { return root() + "/app/data/backup"; }
     std::vector<std::string> environment() const {
         return {"QT_QPA_PLATFORM=offscreen", "KELDA_QUIT_WHEN_IDLE=1",
                 "XDG_CONFIG_HOME=" + (root() + "/config").toStdString(),
@@ -412,13 +447,69 @@ void BM_StartUp(benchmark::State& state) {
     startProgram(kelda, environment);
     startProgram(EMPTY_WINDOW_EXECUTABLE, environment);
 
+    // No backup exists, so every start has one due; it must come after the loop's first idle,
+    // so none of these starts, which end there, writes one.
     Samples samples;
     for (auto _ : state) {
         measureRound(
             state, samples, [&] { return startProgram(kelda, environment).seconds; },
             [&] { return startProgram(EMPTY_WINDOW_EXECUTABLE, environment).seconds; });
     }
-    report(state, samples, "start-up", 1.5, peakMemoryNote(kelda, environment));
+    check(!QFileInfo::exists(world.backupFolder()), "a backup was written before the first idle");
+    report(state, samples, "start-up", 1.5, "backup due; " + peakMemoryNote(kelda, environment));
+}
+
+// --- the idle backup: the engine's copy of both tables of 40 x 50 shortcuts, with the state
+// check, the marker and the pruning
+
+// What any program must do for a consistent copy: VACUUM INTO through the SQLite C API.
+double bareEngineCopy(const QString& table, const QString& target) {
+    sqlite3* db = nullptr;
+    const QByteArray source = table.toUtf8();
+    check(sqlite3_open_v2(source.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
+          "cannot open a table");
+    const QByteArray statement = "VACUUM INTO '" + target.toUtf8() + "'";
+    const double seconds = secondsOf([&] {
+        check(sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+              "VACUUM INTO failed");
+    });
+    sqlite3_close(db);
+    return seconds;
+}
+
+void BM_IdleBackup(benchmark::State& state) {
+    AppWorld world;
+    const BenchSizes& sizes = benchSizes();
+    QStringList names;
+    for (int i = 0; i < sizes.trayCategories; ++i) {
+        names.append(QStringLiteral("Category %1").arg(i));
+        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
+        QDir().mkpath(folder);
+        storeShortCuts(dm->ShortCutTable, names.last(), folder, sizes.trayShortCutsPerCategory);
+    }
+    storeGroups(dm->GroupTable, names);
+    const TBackups backups(dm->DataPath);
+    const QString bareFolder = world.sandbox.root() + "/bare";
+
+    Samples samples;
+    for (auto _ : state) {
+        QDir(backups.Folder()).removeRecursively();
+        QDir(bareFolder).removeRecursively();
+        QDir().mkpath(bareFolder);
+        measureRound(
+            state, samples,
+            [&] {
+                bool written = false;
+                const double seconds = secondsOf([&] { written = backups.BackUpIfDue(); });
+                check(written, "no backup was written");
+                return seconds;
+            },
+            [&] {
+                return bareEngineCopy(dm->DataPath + "/t_sc.dat", bareFolder + "/t_sc.dat") +
+                       bareEngineCopy(dm->DataPath + "/t_scg.dat", bareFolder + "/t_scg.dat");
+            });
+    }
+    report(state, samples, "idle backup", 1.3);
 }
 
 void registerFigures() {
@@ -431,11 +522,13 @@ void registerFigures() {
     };
     add("category_fill", BM_CategoryFill, sizes.iterations);
     add("tray_menu", BM_TrayMenu, sizes.iterations);
+    add("tray_menu_many_categories", BM_TrayMenuLarge, sizes.largeTrayIterations);
     add("find_matching", BM_FindMatching, sizes.iterations);
     add("find_keystroke", BM_FindKeystroke, sizes.iterations);
     add("batch_search", BM_BatchSearch, sizes.searchIterations);
     add("folder_delete", BM_FolderDelete, sizes.deleteIterations);
     add("start_up", BM_StartUp, sizes.iterations);
+    add("idle_backup", BM_IdleBackup, sizes.iterations);
 }
 
 // "--tiny" runs every figure once on small sizes: it proves the benchmarks build and work.

@@ -1,6 +1,7 @@
 #include "uCommon.h"
 
 #include "Platform.h"
+#include "uBackgroundSearch.h"
 #include "uEnvironment.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -64,13 +66,44 @@ bool wildcardMatches(QStringView mask, QStringView name) {
 }
 
 // As on Windows, a mask ending in ".*" also takes names without an extension ("*.*" = all).
-bool maskMatches(const QString& mask, const QString& name) {
-    if (mask.isEmpty())
-        return false;
+bool patternMatches(const QString& mask, const QString& name) {
     if (wildcardMatches(mask, name))
         return true;
     return mask.endsWith(".*") && !name.contains('.') &&
            wildcardMatches(QStringView(mask).chopped(2), name);
+}
+
+// The patterns of a mask such as "*.exe;*.com;*.bat"; the executable-files choice is no
+// pattern but asks the system about each file. An empty mask matches nothing.
+class MaskMatcher {
+public:
+    explicit MaskMatcher(const QString& mask) {
+        const QString chosenExecutables = ExecutableFilesMask();
+        for (const QString& part : mask.split(';')) {
+            const QString pattern = part.trimmed();
+            if (pattern == chosenExecutables || pattern == ExecutableFilesKeyword)
+                m_executables = true;
+            else if (!pattern.isEmpty())
+                m_patterns.append(pattern);
+        }
+    }
+
+    bool matches(const QString& name, const QString& path) const {
+        for (const QString& pattern : m_patterns)
+            if (patternMatches(pattern, name))
+                return true;
+        return m_executables && platform().isExecutableFile(path.toStdString());
+    }
+
+    static inline const QString ExecutableFilesKeyword = QStringLiteral("可执行文件");
+
+private:
+    QStringList m_patterns;
+    bool m_executables = false;
+};
+
+bool fitsPathLimit(const QString& path) {
+    return platform().pathFitsLimit(path.toStdString());
 }
 
 // An entry's name as Qt spells it; the standard library gives UTF-8 on every system.
@@ -81,17 +114,20 @@ QString entryName(const std::filesystem::directory_entry& entry) {
 // One pass over the folder: its matching files (links to files included) go to the list in
 // enumeration order; its subfolders are returned, without links to folders, so no cycle can
 // form. The entry types come with the listing, so plain files and folders cost no query each.
-QStringList scanFolder(const QString& folder, const QString& mask, QStringList& list) {
+// A folder beyond the path limit is not opened, and no find beyond it is listed.
+QStringList scanFolder(const QString& folder, const MaskMatcher& mask, QStringList& list) {
     namespace fs = std::filesystem;
     QStringList subfolders;
+    if (!fitsPathLimit(folder))
+        return subfolders;
     std::error_code error;
     for (fs::directory_iterator entry(fs::u8path(folder.toStdString()), error), end;
          !error && entry != end; entry.increment(error)) {
         std::error_code typeError;
         if (entry->is_regular_file(typeError)) {
-            const QString name = entryName(*entry);
-            if (maskMatches(mask, name))
-                list.append(folder + name);
+            const QString path = folder + entryName(*entry);
+            if (mask.matches(entryName(*entry), path) && fitsPathLimit(path))
+                list.append(path);
         } else if (entry->is_directory(typeError) && !entry->is_symlink(typeError)) {
             subfolders.append(folder + entryName(*entry));
         }
@@ -108,6 +144,12 @@ QStringList searchableSubfolders(const QStringList& subfolders) {
     return searchable;
 }
 
+// A folder still to be read, with the depth it is searched with.
+struct PendingFolder {
+    QString path;
+    int depth;
+};
+
 } // namespace
 
 QString ExtractFileNameNoExt(const QString& path) {
@@ -118,6 +160,10 @@ QString ExtractFileNameNoExt(const QString& path) {
 
 QString ExtractFolderPart(const QString& path) {
     return path.left(lastDelimiter(path) + 1);
+}
+
+QString NativePath(const QString& path) {
+    return QString::fromStdString(platform().nativeSeparators(path.toStdString()));
 }
 
 QString LowerCaseExtension(const QString& path) {
@@ -134,6 +180,15 @@ QString AsciiLower(const QString& text) {
     return lower;
 }
 
+QString ShownName(const QString& name) {
+    if (name.size() <= MaxShownNameLength)
+        return name;
+    int cut = MaxShownNameLength;
+    if (name.at(cut - 1).isHighSurrogate())
+        --cut;
+    return name.left(cut) + QChar(0x2026);
+}
+
 void LaunchProgram(const QString& fileName, const QString& parameters) {
     const QString program = Env->ExpandPath(fileName);
     const QString arguments = Env->ExpandPath(parameters);
@@ -148,6 +203,23 @@ bool DeleteTree(const QString& folder) {
     return platform().deleteFolderTree(folder.toStdString());
 }
 
+QString FolderKeptReason(const QString& folder) {
+    switch (platform().folderProtection(folder.toStdString())) {
+    case FolderProtection::None:
+        break;
+    case FolderProtection::DriveRoot:
+        return QCoreApplication::translate("uCommon", "它是驱动器的根目录或挂载点");
+    case FolderProtection::SystemFolder:
+        return QCoreApplication::translate("uCommon", "它是系统目录，或包含系统目录");
+    case FolderProtection::UserFolder:
+        return QCoreApplication::translate(
+            "uCommon", "它是用户的主目录或标准目录（桌面、文档、下载等），或包含这些目录");
+    case FolderProtection::ProgramFolder:
+        return QCoreApplication::translate("uCommon", "它包含KELDA自身的程序或数据目录");
+    }
+    return {};
+}
+
 QString QuoteString(const QString& text) {
     return '"' + text + '"';
 }
@@ -157,25 +229,53 @@ bool IsDotEntry(const QString& name) {
 }
 
 void SearchFiles(const QString& path, const QString& mask, bool recurse, QStringList& list) {
-    if (path.isEmpty())
-        return;
-    const QString folder = withClosingSeparator(path);
-    const QStringList subfolders = scanFolder(folder, mask, list);
-    if (!recurse)
-        return;
-    for (const QString& subfolder : searchableSubfolders(subfolders))
-        SearchFiles(subfolder, mask, recurse, list);
+    SearchFolderTree(path, mask, recurse ? SearchAllLevels : -1, list);
 }
 
 void SearchFilesDepth(const QString& path, const QString& mask, int depth, QStringList& list) {
+    SearchFolderTree(path, mask, depth, list);
+}
+
+// Depth first, a folder's own files before its subfolders': the subfolders go onto the stack
+// last one first, so the first comes off next.
+void SearchFolderTree(const QString& path, const QString& mask, int depth, QStringList& list,
+                      TSearchProgress* progress) {
     if (path.isEmpty())
         return;
-    const QString folder = withClosingSeparator(path);
-    const QStringList subfolders = scanFolder(folder, mask, list);
-    if (depth < 0)
-        return;
-    for (const QString& subfolder : searchableSubfolders(subfolders))
-        SearchFilesDepth(subfolder, mask, depth - 1, list);
+    const MaskMatcher matcher(mask);
+    std::vector<PendingFolder> pending{{path, depth}};
+    while (!pending.empty() && !(progress && progress->Cancelled())) {
+        const PendingFolder next = std::move(pending.back());
+        pending.pop_back();
+        const QString folder = withClosingSeparator(NativePath(next.path));
+        if (progress)
+            progress->EnterFolder(folder);
+        const QStringList subfolders = scanFolder(folder, matcher, list);
+        if (progress)
+            progress->SetFindCount(list.size());
+        if (next.depth < 0)
+            continue;
+        const QStringList searchable = searchableSubfolders(subfolders);
+        for (auto subfolder = searchable.rbegin(); subfolder != searchable.rend(); ++subfolder)
+            pending.push_back({*subfolder, next.depth - 1});
+    }
+}
+
+int SearchDepthFor(bool allSubDirs, bool depthLimited, int depth) {
+    if (allSubDirs)
+        return SearchAllLevels;
+    return depthLimited ? depth : -1;
+}
+
+QString ExecutableFilesMask() {
+    return QCoreApplication::translate("SearchMask", "可执行文件");
+}
+
+QStringList SearchMaskChoices() {
+    QStringList choices{QStringLiteral("*.exe"), QStringLiteral("*.exe;*.com;*.bat")};
+    if (platform().filesCarryExecuteBits())
+        choices << QStringLiteral("*.AppImage") << ExecutableFilesMask();
+    return choices;
 }
 
 TBusyCursor::TBusyCursor()

@@ -3,19 +3,36 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
+
+class TSearchProgress;
+
 // The file name of a path without folder and without its last extension.
 QString ExtractFileNameNoExt(const QString& path);
 // The folder part of a path: up to and including its last "\", "/" or ":"; empty without one.
 QString ExtractFolderPart(const QString& path);
+// The path spelled with the system's own separators, as the system's own dialogs would show it
+// (QDir::toNativeSeparators, asked of the platform): one program is stored one way only.
+QString NativePath(const QString& path);
 // The extension of the last path component, with its dot, lower-cased in A-Z only.
 QString LowerCaseExtension(const QString& path);
 // Lower-cases the letters A to Z only.
 QString AsciiLower(const QString& text);
 
+// The most characters of a stored name (category, display name) that the windows draw: a name
+// of megabytes, kept whole in the store, must not hold up the start while it is measured.
+constexpr int MaxShownNameLength = 255;
+// The name as drawn: after MaxShownNameLength characters it is cut, never inside a surrogate
+// pair, and "…" follows.
+QString ShownName(const QString& name);
+
 // Starts a shortcut's program (both texts may begin with %removedrive%) in its own folder.
 void LaunchProgram(const QString& fileName, const QString& parameters);
 // Deletes a folder with everything in it; true when the folder itself was removed.
 bool DeleteTree(const QString& folder);
+// Why the physical delete must keep a program's folder whole (a drive root, a system or user
+// folder, KELDA's own folder), said for the user; empty when the folder may be deleted.
+QString FolderKeptReason(const QString& folder);
 
 // The text wrapped in double quotes.
 QString QuoteString(const QString& text);
@@ -26,6 +43,21 @@ bool IsDotEntry(const QString& name);
 void SearchFiles(const QString& path, const QString& mask, bool recurse, QStringList& list);
 // Like SearchFiles, descending into subfolders while `depth` is 0 or more.
 void SearchFilesDepth(const QString& path, const QString& mask, int depth, QStringList& list);
+
+// The depth that reaches every level (SearchFiles with recursion); -1 keeps to the folder.
+constexpr int SearchAllLevels = INT_MAX;
+// The walk behind both searches, without recursion, so no tree is too deep for it. The mask
+// holds one or more patterns separated by ";" (and the executable-files choice). Folders that
+// cannot be opened, also those too deep for the system's path limit, are passed over.
+// `progress`, when given, learns each folder and the number of finds and can stop the walk.
+void SearchFolderTree(const QString& path, const QString& mask, int depth, QStringList& list,
+                      TSearchProgress* progress = nullptr);
+// The depth for the search dialog's choices: all levels, n levels, or the folder alone.
+int SearchDepthFor(bool allSubDirs, bool depthLimited, int depth);
+// The mask that stands for every file with an execute permission.
+QString ExecutableFilesMask();
+// The masks the search offers to choose from on this system.
+QStringList SearchMaskChoices();
 
 // The screen-wide hourglass while it lives; a no-op without a GUI application.
 class TBusyCursor {

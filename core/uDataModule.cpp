@@ -2,14 +2,16 @@
 
 #include "KeldaError.h"
 #include "Platform.h"
+#include "uBackup.h"
 #include "uCommon.h"
 #include "uPictures.h"
+#include "uStoredPicture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSqlDatabase>
@@ -18,18 +20,31 @@
 #include <QVariant>
 #include <QtEndian>
 
-#include <algorithm>
 #include <atomic>
 
 Tdm* dm = nullptr;
 
-int TImageList::Add(const QImage& image) {
+QIcon TImageList::Icon(int index) const {
+    QIcon icon;
+    AddPicture(icon, m_images.at(index), m_images2x.at(index));
+    return icon;
+}
+QList<QIcon> TImageList::Icons() const {
+    QList<QIcon> icons;
+    for (int i = 0; i < Count(); ++i)
+        icons.append(Icon(i));
+    return icons;
+}
+int TImageList::Add(const QImage& image, const QImage& image2x) {
     m_images.append(image);
+    m_images2x.append(image2x);
     return Count() - 1;
 }
 void TImageList::TruncateTo(int count) {
-    while (Count() > count)
+    while (Count() > count) {
         m_images.removeLast();
+        m_images2x.removeLast();
+    }
 }
 
 namespace {
@@ -37,25 +52,27 @@ namespace {
 constexpr int CategoryPictureCount = 45;
 constexpr int PictureSize = 32;
 const char* const UpdateFailed = "Update failed";
-const char* const NotOpenPrefix = "The shortcut store is not open: ";
 
-// One attached database file and the table it holds.
+// One attached database file, the table it holds and the columns the program uses.
 struct TableFile {
     const char* schema;
     const char* fileName;
     const char* table;
     const char* createStatement;
+    const char* columns;
 };
 
 // Binary collation: names and paths compare exactly, letter case included.
 const TableFile ShortCutFile{
     "sc", "t_sc.dat", "t_sc",
     "CREATE TABLE sc.t_sc (ShortCutGroupName TEXT, SCTEXT TEXT,"
-    " FileName TEXT NOT NULL COLLATE BINARY PRIMARY KEY, Parameters TEXT, FICON BLOB)"};
+    " FileName TEXT NOT NULL COLLATE BINARY PRIMARY KEY, Parameters TEXT, FICON BLOB)",
+    "ShortCutGroupName,SCTEXT,FileName,Parameters,FICON"};
 const TableFile GroupFile{
     "scg", "t_scg.dat", "t_scg",
     "CREATE TABLE scg.t_scg (groupindex INTEGER,"
-    " groupname TEXT NOT NULL COLLATE BINARY PRIMARY KEY, imageindex INTEGER)"};
+    " groupname TEXT NOT NULL COLLATE BINARY PRIMARY KEY, imageindex INTEGER)",
+    "groupindex,groupname,imageindex"};
 
 QString engineText(const QSqlError& error) {
     const QString text = error.databaseText();
@@ -82,11 +99,21 @@ void execute(const QSqlDatabase& db, const QString& statement) {
         throw KeldaError(engineText(query.lastError()));
 }
 
+// The next row; false at the end. A read that fails part way (a damaged page) is an error,
+// not the end of the rows.
+bool nextRow(QSqlQuery& query) {
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        throw KeldaError(engineText(query.lastError()));
+    return false;
+}
+
 bool hasRow(const QSqlDatabase& db, const QString& statement, const QVariant& value) {
     QSqlQuery query = prepared(db, statement);
     query.addBindValue(value);
     execute(query);
-    return query.next();
+    return nextRow(query);
 }
 
 // Rolls back unless committed, so a failed operation leaves the tables as they were.
@@ -141,24 +168,45 @@ QByteArray bmpFileImage(const QImage& image) {
     return bytes;
 }
 
-// A blob that is not a BMP file image gives an empty picture.
-QImage pictureFromBmp(const QByteArray& bytes) {
-    QImage image;
-    if (!bytes.isEmpty())
-        image.loadFromData(bytes, "BMP");
-    return image;
+void insertShortCut(const QSqlDatabase& db, const TQShortCut& shortCut) {
+    QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
+                                   " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
+    query.addBindValue(shortCut.GroupName);
+    query.addBindValue(shortCut.DisplayName);
+    query.addBindValue(shortCut.FileName);
+    query.addBindValue(shortCut.Parameters);
+    query.addBindValue(bmpFileImage(shortCut.IconBitmap));
+    execute(query);
 }
 
-QImage compiledPicture(const QString& name) {
-    QImage image = Picture(name);
+// 0 when there is no category.
+int highestGroupNumber(const QSqlDatabase& db) {
+    QSqlQuery highest = prepared(db, "SELECT max(groupindex) FROM scg.t_scg");
+    execute(highest);
+    return nextRow(highest) ? highest.value(0).toInt() : 0;
+}
+
+void insertGroup(const QSqlDatabase& db, int number, const TQShortCutGroup& group) {
+    QSqlQuery insert =
+        prepared(db, "INSERT INTO scg.t_scg (groupindex, groupname, imageindex) VALUES (?, ?, ?)");
+    insert.addBindValue(number);
+    insert.addBindValue(group.GroupName);
+    insert.addBindValue(group.ImageIndex);
+    executeSingleRow(insert);
+}
+
+QImage compiledPicture(const QString& name, int scale = 1) {
+    QImage image = Picture(name, scale);
     if (image.isNull())
-        throw KeldaError("Missing picture " + name);
+        throw KeldaError(
+            Tdm::tr("程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA").arg(name));
     return image;
 }
 
 // A red round sign with a white question mark: the picture of a missing program.
-QImage missingProgramPicture() {
-    QImage image(PictureSize, PictureSize, QImage::Format_ARGB32_Premultiplied);
+QImage missingProgramPicture(int scale = 1) {
+    QImage image(PictureSize * scale, PictureSize * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -212,7 +260,7 @@ QString headerFault(const QString& path) {
     const QByteArray header = file.read(100);
     static const QByteArray magic("SQLite format 3", 16);
     if (header.size() < 100 || !header.startsWith(magic))
-        return QStringLiteral("file is not a database");
+        return Tdm::tr("文件不是 SQLite 数据库");
     const uchar* bytes = reinterpret_cast<const uchar*>(header.constData());
     const quint16 storedPageSize = qFromBigEndian<quint16>(bytes + 16);
     const qint64 pageSize = storedPageSize == 1 ? 65536 : storedPageSize;
@@ -220,12 +268,28 @@ QString headerFault(const QString& path) {
     const quint32 pageCount = qFromBigEndian<quint32>(bytes + 28);
     const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
     if (validFor == changeCounter && pageCount * pageSize > file.size())
-        return QStringLiteral("the file is truncated");
+        return Tdm::tr("文件不完整，后半部分缺失");
     return {};
 }
 
+// The columns the program uses that the table lacks (names compare without case, as in SQL).
+QStringList missingColumns(const QSqlDatabase& db, const TableFile& file) {
+    QSqlQuery query = prepared(
+        db, QStringLiteral("SELECT name FROM pragma_table_info(?, '%1')").arg(file.schema));
+    query.addBindValue(QString::fromLatin1(file.table));
+    execute(query);
+    QStringList present;
+    while (nextRow(query))
+        present.append(query.value(0).toString().toLower());
+    QStringList missing;
+    for (const QString& column : QString::fromLatin1(file.columns).split(','))
+        if (!present.contains(column.toLower()))
+            missing.append(column);
+    return missing;
+}
+
 // Reading the schema first lets the engine roll back what a killed run left half written;
-// then the file must be whole and hold our table.
+// then the file must be whole and hold our table with every column the program uses.
 void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& file) {
     const QString tableQuery =
         QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=?")
@@ -235,17 +299,28 @@ void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& fi
     if (!fault.isEmpty())
         throw KeldaError(fault);
     if (!hasTable)
-        throw KeldaError(QStringLiteral("no table ") + file.table);
+        throw KeldaError(Tdm::tr("文件中没有表 %1").arg(QString::fromLatin1(file.table)));
+    const QStringList missing = missingColumns(db, file);
+    if (!missing.isEmpty())
+        throw KeldaError(Tdm::tr("表中缺少列 %1").arg(missing.join(", ")));
 }
 
-// A present file is only read here, never repaired or recreated.
+void detach(const QSqlDatabase& db, const TableFile& file) {
+    QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE %1").arg(file.schema));
+}
+
+// A present file is only read here, never repaired or recreated; a refused one is let go.
 void attachExistingTable(const QSqlDatabase& db, const QString& path, const TableFile& file) {
     try {
         attach(db, path, file);
         checkTable(db, path, file);
     } catch (const KeldaError& error) {
-        throw KeldaError("The table file " + path +
-                         " is damaged or is not a KELDA table: " + QString::fromUtf8(error.what()));
+        detach(db, file);
+        throw KeldaError(
+            Tdm::tr("表文件 %1 已损坏，或者不是 KELDA 的表（%2）。KELDA 没有改动这个文件。"
+                    "请从备份恢复它，或者把它移到别处后重新启动 KELDA，"
+                    "程序会新建一个空表")
+                .arg(path, QString::fromUtf8(error.what())));
     }
     makeDurable(db, file);
 }
@@ -253,10 +328,6 @@ void attachExistingTable(const QSqlDatabase& db, const QString& path, const Tabl
 void removeWithJournal(const QString& path) {
     QFile::remove(path + "-journal");
     QFile::remove(path);
-}
-
-void detach(const QSqlDatabase& db, const TableFile& file) {
-    QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE %1").arg(file.schema));
 }
 
 // The table is built under a temporary name and renamed into place once committed, so a
@@ -271,38 +342,49 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
         execute(db, QString::fromLatin1(file.createStatement));
         detach(db, file);
         if (!QFile::rename(building, path))
-            throw KeldaError("cannot rename " + building);
+            throw KeldaError(Tdm::tr("无法把 %1 改名为 %2").arg(building, path));
         attach(db, path, file);
         makeDurable(db, file);
     } catch (const KeldaError& error) {
         detach(db, file);
         removeWithJournal(building);
-        throw KeldaError("Cannot create the table file " + path + ": " +
-                         QString::fromUtf8(error.what()));
+        throw KeldaError(Tdm::tr("无法创建表文件 %1（%2）。请确认驱动器没有写保护、空间足够，"
+                                 "然后重新启动 KELDA")
+                             .arg(path, QString::fromUtf8(error.what())));
     }
 }
 
-void openTableFile(const QSqlDatabase& db, const QString& path, const TableFile& file) {
-    if (QFileInfo::exists(path))
-        attachExistingTable(db, path, file);
-    else
-        createTableFile(db, path, file);
+// Opens one table file on its own: the error that refuses it, empty when it is open.
+QString openTableFile(const QSqlDatabase& db, const QString& path, const TableFile& file) {
+    try {
+        if (QFileInfo::exists(path))
+            attachExistingTable(db, path, file);
+        else
+            createTableFile(db, path, file);
+    } catch (const KeldaError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
 }
 
-// A row of "SELECT ShortCutGroupName, SCTEXT, FileName, Parameters, FICON".
 TQShortCut shortCutOfRow(const QSqlQuery& query) {
     TQShortCut shortCut;
     shortCut.GroupName = query.value(0).toString();
     shortCut.DisplayName = query.value(1).toString();
     shortCut.FileName = query.value(2).toString();
     shortCut.Parameters = query.value(3).toString();
-    shortCut.IconBitmap = pictureFromBmp(query.value(4).toByteArray());
+    shortCut.IconBitmap = PictureFromBmp(query.value(4).toByteArray());
     return shortCut;
 }
 
+const char* const ShortCutColumns =
+    "SELECT ShortCutGroupName, SCTEXT, FileName, Parameters, FICON FROM sc.t_sc";
+
 } // namespace
 
-Tdm::Tdm() : m_unavailableReason("the data folder has not been prepared") {
+Tdm::Tdm()
+    : m_shortCutFault(tr("快捷方式库没有打开：数据文件夹还没有准备好")),
+      m_groupFault(m_shortCutFault) {
     LoadPictures();
 }
 
@@ -311,11 +393,14 @@ Tdm::~Tdm() {
 }
 
 void Tdm::LoadPictures() {
+    const auto addBothSizes = [](TImageList& list, const QString& name) {
+        list.Add(compiledPicture(name), compiledPicture(name, 2));
+    };
     for (int i = 0; i < CategoryPictureCount; ++i)
-        ImageList1.Add(compiledPicture(QStringLiteral("category/%1").arg(i)));
-    ImageList2.Add(missingProgramPicture());
+        addBothSizes(ImageList1, QStringLiteral("category/%1").arg(i));
+    ImageList2.Add(missingProgramPicture(), missingProgramPicture(2));
     for (int i = PictureBat; i <= PictureOther; ++i)
-        ImageList2.Add(compiledPicture(QStringLiteral("filetype/%1").arg(i)));
+        addBothSizes(ImageList2, QStringLiteral("filetype/%1").arg(i));
 }
 
 void Tdm::DataModuleCreate() {
@@ -329,29 +414,36 @@ void Tdm::DataModuleCreate() {
     const QString separator = folder.endsWith('\\') ? QStringLiteral("\\") : QStringLiteral("/");
     DataPath = folder + "data";
     if (!QFileInfo(DataPath).isDir() && !QDir().mkdir(DataPath)) {
-        m_unavailableReason = "Cannot create " + DataPath;
-        throw KeldaError(m_unavailableReason);
+        m_shortCutFault = m_groupFault = "Cannot create " + DataPath;
+        throw KeldaError(m_shortCutFault);
     }
     ShortCutTable = QuoteString(DataPath + separator + ShortCutFile.fileName);
     GroupTable = QuoteString(DataPath + separator + GroupFile.fileName);
     OpenStore(separator);
 }
 
+// Each table file is opened and refused on its own: a damaged shortcut table leaves the
+// categories usable, and only what needs the refused file fails, with its error.
 void Tdm::OpenStore(const QString& separator) {
     m_connectionName = nextConnectionName();
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
     db.setDatabaseName(":memory:");
+    if (!db.open()) {
+        m_shortCutFault = m_groupFault = engineText(db.lastError());
+        throw KeldaError(m_shortCutFault);
+    }
     try {
-        if (!db.open())
-            throw KeldaError(engineText(db.lastError()));
-        openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
-        openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
+        TBackups(DataPath).FinishInterruptedRestore();
     } catch (const KeldaError& error) {
-        m_unavailableReason = QString::fromUtf8(error.what());
-        db.close();
+        m_shortCutFault = m_groupFault = QString::fromUtf8(error.what());
         throw;
     }
-    m_unavailableReason.clear();
+    m_shortCutFault = openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
+    m_groupFault = openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
+    QStringList faults{m_shortCutFault, m_groupFault};
+    faults.removeAll(QString());
+    if (!faults.isEmpty())
+        throw KeldaError(faults.join('\n'));
 }
 
 void Tdm::DataModuleDestroy() {
@@ -359,6 +451,16 @@ void Tdm::DataModuleDestroy() {
     BatFileBitmap = QImage();
     ComFileBitmap = QImage();
     OtherFileBitmap = QImage();
+    CloseStore();
+}
+
+bool Tdm::IsOpen() const {
+    return !m_connectionName.isEmpty() && m_shortCutFault.isEmpty() && m_groupFault.isEmpty();
+}
+
+void Tdm::CloseStore() {
+    m_shortCutFault = m_groupFault =
+        tr("快捷方式库已关闭，请稍后再试");
     if (m_connectionName.isEmpty())
         return;
     QSqlDatabase::database(m_connectionName, false).close();
@@ -366,35 +468,46 @@ void Tdm::DataModuleDestroy() {
     m_connectionName.clear();
 }
 
-QSqlDatabase Tdm::Database() const {
-    if (!m_unavailableReason.isEmpty())
-        throw KeldaError(NotOpenPrefix + m_unavailableReason);
+void Tdm::ReopenStore() {
+    CloseStore();
+    DataModuleCreate();
+}
+
+QSqlDatabase Tdm::Database(Table table) const {
+    const QString& fault = table == Table::ShortCuts ? m_shortCutFault : m_groupFault;
+    if (!fault.isEmpty())
+        throw KeldaError(fault);
     return QSqlDatabase::database(m_connectionName, false);
 }
 
 bool Tdm::ShortCutExists(const QString& fileName) const {
-    return hasRow(Database(), "SELECT 1 FROM sc.t_sc WHERE FileName=?", fileName);
+    return hasRow(Database(Table::ShortCuts), "SELECT 1 FROM sc.t_sc WHERE FileName=?", fileName);
 }
 
 void Tdm::AddShortCut(TQShortCut& shortCut) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::ShortCuts);
     shortCut.CaptureIcon();
-    QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
-                                   " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
-    query.addBindValue(shortCut.GroupName);
-    query.addBindValue(shortCut.DisplayName);
-    query.addBindValue(shortCut.FileName);
-    query.addBindValue(shortCut.Parameters);
-    query.addBindValue(bmpFileImage(shortCut.IconBitmap));
-    execute(query);
+    insertShortCut(db, shortCut);
+}
+
+void Tdm::AddShortCuts(TQShortCutList& shortCuts) {
+    const QSqlDatabase db = Database(Table::ShortCuts);
+    // The programs are read before the tables are locked.
+    for (TQShortCut& shortCut : shortCuts)
+        shortCut.CaptureIcon();
+    Transaction transaction(db);
+    for (const TQShortCut& shortCut : shortCuts)
+        insertShortCut(db, shortCut);
+    transaction.commit();
 }
 
 void Tdm::DeleteShortCut(const TQShortCut& shortCut) {
-    executeSingleRow(Database(), "DELETE FROM sc.t_sc WHERE FileName=?", {shortCut.FileName});
+    executeSingleRow(Database(Table::ShortCuts), "DELETE FROM sc.t_sc WHERE FileName=?",
+                     {shortCut.FileName});
 }
 
 void Tdm::UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut) {
-    executeSingleRow(Database(),
+    executeSingleRow(Database(Table::ShortCuts),
                      "UPDATE sc.t_sc SET ShortCutGroupName=?, SCTEXT=?, Parameters=?"
                      " WHERE FileName=?",
                      {shortCut.GroupName, shortCut.DisplayName, shortCut.Parameters, oldFileName});
@@ -402,41 +515,20 @@ void Tdm::UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut)
 
 void Tdm::LoadShortCuts(const QString& groupName, TQShortCutList& list) const {
     list.clear();
-    QSqlQuery query = prepared(Database(), "SELECT ShortCutGroupName, SCTEXT, FileName,"
-                                           " Parameters, FICON FROM sc.t_sc"
-                                           " WHERE ShortCutGroupName=? ORDER BY FileName");
+    QSqlQuery query =
+        prepared(Database(Table::ShortCuts), QString::fromLatin1(ShortCutColumns) +
+                                                 " WHERE ShortCutGroupName=? ORDER BY FileName");
     query.addBindValue(groupName);
     execute(query);
-    while (query.next())
+    while (nextRow(query))
         list.append(shortCutOfRow(query));
 }
 
-// One pass over the table: a scan per category would read every icon once per category.
-void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
-    list.clear();
-    TQShortCutGroupList groups;
-    LoadGroups(groups);
-    QHash<QString, int> tabOf;
-    for (int i = 0; i < groups.size(); ++i)
-        tabOf.insert(groups[i].GroupName, i);
-    QSqlQuery query = prepared(Database(), "SELECT ShortCutGroupName, SCTEXT, FileName,"
-                                           " Parameters, FICON FROM sc.t_sc");
-    execute(query);
-    while (query.next())
-        if (tabOf.contains(query.value(0).toString()))
-            list.append(shortCutOfRow(query));
-    std::stable_sort(list.begin(), list.end(), [&tabOf](const TQShortCut& a, const TQShortCut& b) {
-        const int tabA = tabOf.value(a.GroupName);
-        const int tabB = tabOf.value(b.GroupName);
-        return tabA != tabB ? tabA < tabB : a.FileName < b.FileName;
-    });
-}
-
 void Tdm::LoadGroups(TQShortCutGroupList& list) const {
-    QSqlQuery query =
-        prepared(Database(), "SELECT groupname, imageindex FROM scg.t_scg ORDER BY groupindex");
+    QSqlQuery query = prepared(Database(Table::Groups),
+                               "SELECT groupname, imageindex FROM scg.t_scg ORDER BY groupindex");
     execute(query);
-    while (query.next()) {
+    while (nextRow(query)) {
         TQShortCutGroup group;
         group.GroupName = query.value(0).toString();
         group.ImageIndex = query.value(1).toInt();
@@ -445,35 +537,46 @@ void Tdm::LoadGroups(TQShortCutGroupList& list) const {
 }
 
 bool Tdm::GroupExists(const QString& groupName) const {
-    return hasRow(Database(), "SELECT 1 FROM scg.t_scg WHERE groupname=?", groupName);
+    return hasRow(Database(Table::Groups), "SELECT 1 FROM scg.t_scg WHERE groupname=?", groupName);
 }
 
 void Tdm::AddGroup(const TQShortCutGroup& group) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::Groups);
     Transaction transaction(db);
-    QSqlQuery highest = prepared(db, "SELECT max(groupindex) FROM scg.t_scg");
-    execute(highest);
-    const int number = highest.next() ? highest.value(0).toInt() + 1 : 1;
-    QSqlQuery insert =
-        prepared(db, "INSERT INTO scg.t_scg (groupindex, groupname, imageindex) VALUES (?, ?, ?)");
-    insert.addBindValue(number);
-    insert.addBindValue(group.GroupName);
-    insert.addBindValue(group.ImageIndex);
-    executeSingleRow(insert);
+    insertGroup(db, highestGroupNumber(db) + 1, group);
+    transaction.commit();
+}
+
+void Tdm::UpdateGroup(const QString& oldName, const TQShortCutGroup& group) {
+    const QSqlDatabase db = Database(Table::ShortCuts);
+    Database(Table::Groups);
+    Transaction transaction(db);
+    QSqlQuery row =
+        prepared(db, "UPDATE scg.t_scg SET groupname=?, imageindex=? WHERE groupname=?");
+    row.addBindValue(group.GroupName);
+    row.addBindValue(group.ImageIndex);
+    row.addBindValue(oldName);
+    executeSingleRow(row);
+    QSqlQuery members =
+        prepared(db, "UPDATE sc.t_sc SET ShortCutGroupName=? WHERE ShortCutGroupName=?");
+    members.addBindValue(group.GroupName);
+    members.addBindValue(oldName);
+    execute(members);
     transaction.commit();
 }
 
 void Tdm::SetGroupIndex(const QString& groupName, int index) {
-    executeSingleRow(Database(), "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?",
+    executeSingleRow(Database(Table::Groups), "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?",
                      {index, groupName});
 }
 
 void Tdm::DeleteGroup(const QString& groupName) {
-    executeSingleRow(Database(), "DELETE FROM scg.t_scg WHERE groupname=?", {groupName});
+    executeSingleRow(Database(Table::Groups), "DELETE FROM scg.t_scg WHERE groupname=?",
+                     {groupName});
 }
 
 void Tdm::SetGroupOrder(const QStringList& names) {
-    const QSqlDatabase db = Database();
+    const QSqlDatabase db = Database(Table::Groups);
     Transaction transaction(db);
     QSqlQuery query = prepared(db, "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?");
     for (int i = 0; i < names.size(); ++i) {
@@ -481,5 +584,27 @@ void Tdm::SetGroupOrder(const QStringList& names) {
         query.bindValue(1, names.at(i));
         executeSingleRow(query);
     }
+    transaction.commit();
+}
+
+void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
+    list.clear();
+    QSqlQuery query =
+        prepared(Database(Table::ShortCuts),
+                 QString::fromLatin1(ShortCutColumns) + " ORDER BY ShortCutGroupName, FileName");
+    execute(query);
+    while (nextRow(query))
+        list.append(shortCutOfRow(query));
+}
+
+void Tdm::AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts) {
+    const QSqlDatabase db = Database(Table::ShortCuts);
+    Database(Table::Groups);
+    Transaction transaction(db);
+    int number = highestGroupNumber(db);
+    for (const TQShortCutGroup& group : groups)
+        insertGroup(db, ++number, group);
+    for (const TQShortCut& shortCut : shortCuts)
+        insertShortCut(db, shortCut);
     transaction.commit();
 }

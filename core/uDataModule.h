@@ -2,6 +2,8 @@
 
 #include "uShortCut.h"
 
+#include <QCoreApplication>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -9,23 +11,29 @@
 
 class QSqlDatabase;
 
-// A list of 32x32 pictures addressed by index.
+// A list of 32x32 pictures addressed by index; a picture may have a 64x64 twin for screens
+// scaled by 2.
 class TImageList {
 public:
     int Count() const { return static_cast<int>(m_images.size()); }
     const QImage& Image(int index) const { return m_images.at(index); }
-    const QList<QImage>& Images() const { return m_images; }
-    int Add(const QImage& image);
+    // The picture and its twin in one icon.
+    QIcon Icon(int index) const;
+    QList<QIcon> Icons() const;
+    int Add(const QImage& image, const QImage& image2x = QImage());
     // Removes the images from `index` to the end.
     void TruncateTo(int count);
 
 private:
     QList<QImage> m_images;
+    QList<QImage> m_images2x;
 };
 
 // The data module: owns the store's connection, the category pictures and the file-type
 // pictures for the whole run. Every window reads and writes data through it.
 class Tdm {
+    Q_DECLARE_TR_FUNCTIONS(Tdm)
+
 public:
     // Loads the pictures only; DataModuleCreate prepares the folder and the tables.
     Tdm();
@@ -35,18 +43,34 @@ public:
 
     bool ShortCutExists(const QString& fileName) const;
     void AddShortCut(TQShortCut& shortCut);
+    // Adds all of them or, when one fails, none.
+    void AddShortCuts(TQShortCutList& shortCuts);
     void DeleteShortCut(const TQShortCut& shortCut);
     void UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut);
     void LoadShortCuts(const QString& groupName, TQShortCutList& list) const;
-    // The shortcuts of every category, in tab order, each category's in FileName order.
-    void LoadAllShortCuts(TQShortCutList& list) const;
     void LoadGroups(TQShortCutGroupList& list) const;
     bool GroupExists(const QString& groupName) const;
     void AddGroup(const TQShortCutGroup& group);
+    // Gives the category `oldName` the name and picture of `group`; its shortcuts move to the
+    // new name with it, all in one step: both tables change, or neither does.
+    void UpdateGroup(const QString& oldName, const TQShortCutGroup& group);
     void SetGroupIndex(const QString& groupName, int index);
     void DeleteGroup(const QString& groupName);
     // Saves the order of all categories at once: names[i] gets the number i + 1.
     void SetGroupOrder(const QStringList& names);
+    // Every stored shortcut, those of deleted categories too, by category and file name, in one
+    // pass: filling all categories costs as much as the rows, whatever their number. On a
+    // failure part way, what was read stays in the list.
+    void LoadAllShortCuts(TQShortCutList& list) const;
+    // Adds categories after the existing ones and shortcuts with the icons they carry, all
+    // in one transaction: on failure nothing is added.
+    void AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts);
+
+    bool IsOpen() const;
+    // Closes the table files, so that they can be replaced; operations fail until reopened.
+    void CloseStore();
+    // Opens the table files again, as DataModuleCreate does.
+    void ReopenStore();
 
     TImageList ImageList1; // the 45 category pictures
     TImageList ImageList2; // the 4 file-type pictures; the main list appends .exe icons
@@ -61,18 +85,23 @@ public:
 
     // Prepares the data folder, the fields and the tables. Throws KeldaError
     // "Cannot create <DataPath>" when the folder cannot be made; every store operation
-    // then fails with an error of its own.
+    // then fails with an error of its own. A table file that cannot be used is refused on
+    // its own (the error names it): the operations on the other table go on working.
     void DataModuleCreate();
+
+    enum class Table { ShortCuts, Groups };
 
 private:
     void DataModuleDestroy();
     void LoadPictures();
     void OpenStore(const QString& separator);
-    // The open connection; throws KeldaError when the store could not be opened.
-    QSqlDatabase Database() const;
+    // The open connection for an operation on `table`; throws KeldaError with the error
+    // that refused the table's file.
+    QSqlDatabase Database(Table table) const;
 
     QString m_connectionName;
-    QString m_unavailableReason;
+    QString m_shortCutFault; // why t_sc.dat cannot be used; empty when it is open
+    QString m_groupFault;    // the same for t_scg.dat
 };
 
 // Indexes of ImageList2.

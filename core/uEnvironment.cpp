@@ -39,3 +39,10 @@ QString TEnvironment::GetRemoveDrive() const {
 bool TEnvironment::SetVariable(const QString& name, const QString& value, bool userScope) const {
     return envvars::setVariable(platform(), name.toStdString(), value.toStdString(), userScope);
 }
+
+QString TEnvironment::DriveVariableForm(const QString& path) const {
+    const QString drive = GetRemoveDrive();
+    if (drive.isEmpty() || !platform().pathBeginsWithDrive(path.toStdString(), drive.toStdString()))
+        return path;
+    return '%' + RemoveDriveName + '%' + path.mid(drive.length());
+}

@@ -11,6 +11,9 @@ public:
     QString ExpandPath(const QString& path) const;
     // The value of removedrive; when unset, the executable's drive, which is then recorded.
     QString GetRemoveDrive() const;
+    // The path with the drive that removedrive stands for replaced by %removedrive%, as the
+    // editor's replace button makes it; any other path unchanged.
+    QString DriveVariableForm(const QString& path) const;
     // Persists name=value (user's or machine's environment), sets it in this process and
     // broadcasts the change. False, changing nothing, when the store cannot be opened.
     bool SetVariable(const QString& name, const QString& value, bool userScope) const;

@@ -4,6 +4,8 @@
 #include "uDataModule.h"
 #include "uPinyin.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 
@@ -256,7 +258,22 @@ TFindTier TFindIndex::WordTier(const Target& target, const Query& query) const {
 
 void TShortCutFinder::Load() {
     Clear();
-    dm->LoadAllShortCuts(m_shortCuts);
+    TQShortCutGroupList groups;
+    dm->LoadGroups(groups);
+    QHash<QString, int> tabOf;
+    for (int tab = 0; tab < groups.size(); ++tab)
+        tabOf.insert(groups[tab].GroupName, tab);
+    TQShortCutList stored;
+    dm->LoadAllShortCuts(stored);
+    // A deleted category's shortcuts stay in the store but belong to no tab: the find skips
+    // them too. The others come in tab order.
+    for (const TQShortCut& shortCut : stored)
+        if (tabOf.contains(shortCut.GroupName))
+            m_shortCuts.append(shortCut);
+    std::stable_sort(m_shortCuts.begin(), m_shortCuts.end(),
+                     [&tabOf](const TQShortCut& a, const TQShortCut& b) {
+                         return tabOf.value(a.GroupName) < tabOf.value(b.GroupName);
+                     });
     m_index = TFindIndex(m_shortCuts);
     m_loaded = true;
 }

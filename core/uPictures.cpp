@@ -1,62 +1,67 @@
 #include "uPictures.h"
 
-#include <QFile>
 #include <QHash>
+#include <QPixmap>
+#include <QResource>
 #include <QtEndian>
-#include <cstring>
 
 namespace {
 
-// Reads the pack written at build time by resources/packpictures.cpp.
+// Reads the pack written at build time by resources/packpictures.cpp. Where the pack's bytes
+// are 4-byte aligned and the machine is little-endian, as is usual, the pictures share the
+// pack's pixels instead of copying them: no picture is copied until it is drawn.
 class PictureReader {
 public:
     explicit PictureReader(const QByteArray& pack) : m_pack(pack) {}
 
     QHash<QString, QImage> readAll() {
         QHash<QString, QImage> pictures;
-        if (!m_pack.startsWith("KPK1"))
+        if (!m_pack.startsWith("KPK2"))
             return pictures;
         m_position = 4;
         const quint32 count = number();
         for (quint32 i = 0; i < count && m_ok; ++i) {
-            const QString name = QString::fromUtf8(bytes(number()));
+            const qint64 nameSize = number();
+            const char* nameBytes = bytes(nameSize);
+            bytes((4 - nameSize % 4) % 4);
             const int width = static_cast<int>(number());
             const int height = static_cast<int>(number());
-            const QByteArray pixels = bytes(qint64(width) * height * 4);
+            const char* pixels = bytes(qint64(width) * height * 4);
             if (m_ok)
-                pictures.insert(name, image(width, height, pixels));
+                pictures.insert(QString::fromUtf8(nameBytes, nameSize),
+                                image(width, height, pixels));
         }
         return pictures;
     }
 
 private:
-    QByteArray bytes(qint64 size) {
-        if (size < 0 || m_position + size > m_pack.size()) {
+    // The next `size` bytes of the pack; null, and the reading stops, past its end.
+    const char* bytes(qint64 size) {
+        if (!m_ok || size < 0 || m_position + size > m_pack.size()) {
             m_ok = false;
-            return {};
+            return nullptr;
         }
-        const QByteArray part = m_pack.mid(m_position, size);
+        const char* part = m_pack.constData() + m_position;
         m_position += size;
         return part;
     }
 
     quint32 number() {
-        const QByteArray raw = bytes(4);
-        return m_ok ? qFromLittleEndian<quint32>(raw.constData()) : 0;
+        const char* raw = bytes(4);
+        return raw ? qFromLittleEndian<quint32>(raw) : 0;
     }
 
-    static QImage image(int width, int height, const QByteArray& pixels) {
-        QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
-        const char* source = pixels.constData();
+    static QImage image(int width, int height, const char* pixels) {
         const qsizetype rowBytes = qsizetype(width) * 4;
-        for (int y = 0; y < height; ++y, source += rowBytes) {
-            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-                std::memcpy(picture.scanLine(y), source, rowBytes);
-            } else {
-                auto* row = reinterpret_cast<quint32*>(picture.scanLine(y));
-                for (int x = 0; x < width; ++x)
-                    row[x] = qFromLittleEndian<quint32>(source + 4 * x);
-            }
+        const bool aligned = reinterpret_cast<quintptr>(pixels) % 4 == 0;
+        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && aligned)
+            return QImage(reinterpret_cast<const uchar*>(pixels), width, height, rowBytes,
+                          QImage::Format_ARGB32_Premultiplied);
+        QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<quint32*>(picture.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                row[x] = qFromLittleEndian<quint32>(pixels + y * rowBytes + 4 * x);
         }
         return picture;
     }
@@ -66,19 +71,43 @@ private:
     bool m_ok = true;
 };
 
+// The pack stays in memory for the whole run: the pictures may share its bytes.
+struct PicturePack {
+    QByteArray bytes;
+    QHash<QString, QImage> pictures;
+};
+
 const QHash<QString, QImage>& pictures() {
-    static const QHash<QString, QImage> all = [] {
-        QFile pack(QStringLiteral(":/pictures.pack"));
-        if (!pack.open(QIODevice::ReadOnly))
-            return QHash<QString, QImage>();
-        const QByteArray bytes = pack.readAll();
-        return PictureReader(bytes).readAll();
+    static const PicturePack pack = [] {
+        PicturePack loaded;
+        // Compiled in uncompressed, so this refers to the program's own bytes without a copy.
+        loaded.bytes = QResource(QStringLiteral(":/pictures.pack")).uncompressedData();
+        loaded.pictures = PictureReader(loaded.bytes).readAll();
+        return loaded;
     }();
-    return all;
+    return pack.pictures;
 }
 
 } // namespace
 
-QImage Picture(const QString& name) {
-    return pictures().value(name);
+QImage Picture(const QString& name, int scale) {
+    if (scale == 1)
+        return pictures().value(name);
+    QImage picture = pictures().value(name + QStringLiteral("@%1x").arg(scale));
+    picture.setDevicePixelRatio(scale);
+    return picture;
+}
+
+void AddPicture(QIcon& icon, const QImage& image, const QImage& image2x) {
+    for (const QImage& picture : {image, image2x}) {
+        if (!picture.isNull())
+            icon.addPixmap(QPixmap::fromImage(picture));
+    }
+}
+
+QIcon PictureIcon(const QStringList& names) {
+    QIcon icon;
+    for (const QString& name : names)
+        AddPicture(icon, Picture(name), Picture(name, 2));
+    return icon;
 }

@@ -1,7 +1,8 @@
 // Build tool: decodes the program's PNG pictures once, at build time, into one pack of
 // ready pixels, so the program's start does not inflate and filter them one by one.
 // Usage: kelda_pack_pictures OUTPUT BASE NAME...   (reads BASE/NAME.png for each NAME)
-// Pack: "KPK1", count, then per picture: name length, name (UTF-8), width, height and
+// Pack: "KPK2", count, then per picture: name length, name (UTF-8, padded with zeros to a
+// multiple of 4 bytes, so that every picture's pixels stay 4-byte aligned), width, height and
 // width * height pixels of premultiplied ARGB32, all numbers 32-bit little-endian.
 #include <QFile>
 #include <QImage>
@@ -25,6 +26,7 @@ bool writePicture(QFile& out, const QString& base, const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     writeNumber(out, utf8.size());
     out.write(utf8);
+    out.write(QByteArray((4 - utf8.size() % 4) % 4, '\0'));
     writeNumber(out, image.width());
     writeNumber(out, image.height());
     for (int y = 0; y < image.height(); ++y) {
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString base = QString::fromLocal8Bit(argv[2]);
-    out.write("KPK1");
+    out.write("KPK2");
     writeNumber(out, argc - 3);
     for (int i = 3; i < argc; ++i)
         if (!writePicture(out, base, QString::fromLocal8Bit(argv[i])))

@@ -1,6 +1,8 @@
 # Copies the pictures named in the index lists from the Tango icon theme into the build
-# tree under stable names (<kind>/<index>.png), then decodes them all into one pack of ready
-# pixels, KELDA_PICTURE_PACK, which the core compiles in as ":/pictures.pack".
+# tree under stable names (<kind>/<index>.png), renders each again at twice its size from the
+# theme's scalable source (<kind>/<index>@2x.png) for screens scaled by 2, then decodes them
+# all into one pack of ready pixels, KELDA_PICTURE_PACK, which the core compiles in as
+# ":/pictures.pack". The 1x pictures stay the theme's own, tuned by hand at the small sizes.
 
 set(KELDA_TANGO_DIR "/usr/share/icons/Tango" CACHE PATH "Root folder of the Tango icon theme")
 set(KELDA_PICTURE_BASE "${CMAKE_CURRENT_BINARY_DIR}/kelda_pictures")
@@ -21,15 +23,38 @@ macro(kelda_read_picture_list list_name expected_count out)
     endif()
 endmacro()
 
-macro(kelda_copy_picture source target)
+find_program(KELDA_RSVG_CONVERT rsvg-convert)
+if(NOT KELDA_RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert is missing: install the Debian package librsvg2-bin")
+endif()
+
+macro(kelda_require_picture source)
     if(NOT EXISTS "${source}")
         message(FATAL_ERROR "Picture ${source} is missing: install the Debian package "
                             "tango-icon-theme or set KELDA_TANGO_DIR")
     endif()
-    configure_file("${source}" "${KELDA_PICTURE_BASE}/${target}" COPYONLY)
-    list(APPEND KELDA_PICTURE_FILES "${KELDA_PICTURE_BASE}/${target}")
-    string(REGEX REPLACE "\\.png$" "" _kelda_picture_name "${target}")
-    list(APPEND KELDA_PICTURE_NAMES "${_kelda_picture_name}")
+endmacro()
+
+# Copies the theme's picture `name` (<context>/<name>) at `size` to <target>.png and renders
+# its scalable source at twice the size to <target>@2x.png.
+macro(kelda_copy_picture name size target)
+    set(_kelda_source "${KELDA_TANGO_DIR}/${size}x${size}/${name}.png")
+    set(_kelda_svg "${KELDA_TANGO_DIR}/scalable/${name}.svg")
+    kelda_require_picture("${_kelda_source}")
+    kelda_require_picture("${_kelda_svg}")
+    configure_file("${_kelda_source}" "${KELDA_PICTURE_BASE}/${target}.png" COPYONLY)
+    math(EXPR _kelda_size2x "${size} * 2")
+    set(_kelda_output2x "${KELDA_PICTURE_BASE}/${target}@2x.png")
+    get_filename_component(_kelda_folder "${_kelda_output2x}" DIRECTORY)
+    add_custom_command(
+        OUTPUT "${_kelda_output2x}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_kelda_folder}"
+        COMMAND ${KELDA_RSVG_CONVERT} --width=${_kelda_size2x} --height=${_kelda_size2x}
+                --output "${_kelda_output2x}" "${_kelda_svg}"
+        DEPENDS "${_kelda_svg}"
+        VERBATIM)
+    list(APPEND KELDA_PICTURE_FILES "${KELDA_PICTURE_BASE}/${target}.png" "${_kelda_output2x}")
+    list(APPEND KELDA_PICTURE_NAMES "${target}" "${target}@2x")
 endmacro()
 
 # Copies each named picture at `size` to <kind>/<index>.png; "-" copies nothing.
@@ -38,8 +63,7 @@ macro(kelda_copy_picture_list list_name expected_count size kind)
     set(_kelda_index 0)
     foreach(_kelda_name IN LISTS _kelda_names)
         if(NOT _kelda_name STREQUAL "-")
-            kelda_copy_picture("${KELDA_TANGO_DIR}/${size}x${size}/${_kelda_name}.png"
-                               "${kind}/${_kelda_index}.png")
+            kelda_copy_picture("${_kelda_name}" ${size} "${kind}/${_kelda_index}")
         endif()
         math(EXPR _kelda_index "${_kelda_index} + 1")
     endforeach()
@@ -54,9 +78,8 @@ kelda_copy_picture_list(actions.txt 11 16 action16)
 kelda_read_picture_list(app.txt 1 _kelda_app_name)
 set(_kelda_app_sizes "")
 foreach(_kelda_size IN LISTS KELDA_APP_ICON_SIZES)
-    set(_kelda_source "${KELDA_TANGO_DIR}/${_kelda_size}x${_kelda_size}/${_kelda_app_name}.png")
-    if(EXISTS "${_kelda_source}")
-        kelda_copy_picture("${_kelda_source}" "app/${_kelda_size}.png")
+    if(EXISTS "${KELDA_TANGO_DIR}/${_kelda_size}x${_kelda_size}/${_kelda_app_name}.png")
+        kelda_copy_picture("${_kelda_app_name}" ${_kelda_size} "app/${_kelda_size}")
         list(APPEND _kelda_app_sizes ${_kelda_size})
     endif()
 endforeach()
@@ -79,3 +102,21 @@ add_custom_command(
     DEPENDS kelda_pack_pictures ${KELDA_PICTURE_FILES}
     COMMENT "Packing the pictures"
     VERBATIM)
+
+# The application icon for the Windows resource script (kelda.rc): every size of the packed
+# application picture in one .ico file, made on demand (the Windows program depends on it).
+set(_kelda_app_pictures "")
+foreach(_kelda_size IN LISTS _kelda_app_sizes)
+    list(APPEND _kelda_app_pictures "${KELDA_PICTURE_BASE}/app/${_kelda_size}.png")
+endforeach()
+add_executable(kelda_make_app_icon EXCLUDE_FROM_ALL "${KELDA_PICTURE_LISTS}/makeappicon.cpp")
+target_link_libraries(kelda_make_app_icon PRIVATE Qt6::Gui)
+set(KELDA_APP_ICON "${CMAKE_CURRENT_BINARY_DIR}/generated/kelda.ico")
+add_custom_command(
+    OUTPUT "${KELDA_APP_ICON}"
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:kelda_make_app_icon> "${KELDA_APP_ICON}" ${_kelda_app_pictures}
+    DEPENDS kelda_make_app_icon ${_kelda_app_pictures}
+    COMMENT "Making the application icon"
+    VERBATIM)
+add_custom_target(kelda_app_icon DEPENDS "${KELDA_APP_ICON}")

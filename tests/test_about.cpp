@@ -8,11 +8,14 @@
 
 namespace {
 
-// Records the web addresses it is asked to open instead of starting a browser.
-class UrlRecordingPlatform : public TestPlatform {
+// Records the web addresses it is asked to open instead of starting a browser, and reports
+// the executable's version it is given.
+class AboutPlatform : public TestPlatform {
 public:
     QStringList opened;
+    std::string version = "1.5.2.17";
     void openUrl(const std::string& url) override { opened.append(QString::fromStdString(url)); }
+    std::string fileVersion() const override { return version; }
 };
 
 } // namespace
@@ -21,22 +24,36 @@ class TestAbout : public AppWorldTest {
     Q_OBJECT
 
 private:
-    UrlRecordingPlatform m_platform;
+    AboutPlatform m_platform;
 
 private slots:
     void init() {
         AppWorldTest::init();
         m_platform.opened.clear();
+        m_platform.version = "1.5.2.17";
         m_platform.exePath = m_world->sandbox.platform.exePath;
         setPlatform(&m_platform);
     }
 
+    void showsProductAndVersion_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("this release") << "1.5.2.17"
+                                      << "Version:1.5.2.17";
+        QTest::newRow("another release") << "2.0"
+                                         << "Version:2.0";
+        QTest::newRow("no version resource") << ""
+                                             << "Version:Value Not Available";
+    }
     void showsProductAndVersion() {
+        QFETCH(QString, version);
+        QFETCH(QString, shown);
+        m_platform.version = version.toStdString();
         TAboutBox box;
         QCOMPARE(box.objectName(), QString("AboutBox"));
         QCOMPARE(box.windowTitle(), QString("关于"));
         QCOMPARE(widget<QLabel>(box, "ProductName")->text(), QString("KELDA"));
-        QCOMPARE(widget<QLabel>(box, "Version")->text(), QString("Version:1.5.2.17"));
+        QCOMPARE(widget<QLabel>(box, "Version")->text(), shown);
     }
 
     void showsTheApplicationIconAt36Pixels() {

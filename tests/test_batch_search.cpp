@@ -5,10 +5,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -53,6 +60,38 @@ void queueEditor(QList<Offer>& offers, const std::function<int(QDialog&)>& close
 QList<UiTestHooks::ShownMessage> messages() {
     return UiTestHooks::shownMessages();
 }
+
+// Holds the walk at its first look at a subfolder until the test lets it go on.
+class PausingPlatform : public TestPlatform {
+public:
+    QSemaphore reached;
+    QSemaphore release;
+    bool isHiddenEntry(const std::string& path) const override {
+        if (!m_paused.exchange(true)) {
+            const_cast<QSemaphore&>(reached).release();
+            const_cast<QSemaphore&>(release).acquire();
+        }
+        return TestPlatform::isHiddenEntry(path);
+    }
+
+private:
+    mutable std::atomic<bool> m_paused{false};
+};
+
+QWidget* shownProgressDialog() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "TfrmSearchProgress" && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// What the progress dialog showed while the walk was held.
+struct ProgressView {
+    QString folder;
+    QString count;
+    QString cancelCaption;
+    bool busyCursor = false;
+};
 
 } // namespace
 
@@ -139,6 +178,19 @@ private slots:
         QVERIFY(!dialog.SearchInfo.AllSubDirs);
         QCOMPARE(dialog.SearchInfo.Depth, -3);
         QVERIFY(messages().isEmpty());
+    }
+
+    // The folder picker answers with "/" on every system; the search starts from the system's
+    // own spelling, so a drive root E:/ is searched as E:\ and its finds read E:\Run.exe, the
+    // way a typed path reads.
+    void pickedFolderTakesTheSystemsSeparators() {
+        WindowsSpellingPlatform windows;
+        setPlatform(&windows);
+        const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
+        TfrmSearch dialog;
+        UiTestHooks::queueFolder("E:/");
+        widget<QAction>(dialog, "RzButtonEditPathButton")->trigger();
+        QCOMPARE(edit(dialog, "RzButtonEditPath")->text(), QString("E:\\"));
     }
 
     void cancelledFolderPickerKeepsTheText() {
@@ -228,6 +280,10 @@ private slots:
 
     // Without a current category the editor falls back to the first one, so nothing is
     // stored under a category that no tab shows.
+    void cancelInTheProgressDialogEndsTheCommand();
+    void maskDropDownOffersTheChoices();
+    void severalPatternsFindEachKind();
+
     void withoutCurrentCategoryTheFirstIsProposed() {
         const QString find = makeFile("tool.exe");
         QList<Offer> offers;
@@ -242,6 +298,83 @@ private slots:
         QVERIFY(storedShortCuts("").isEmpty());
     }
 };
+
+// The walk runs on while the window handles events: the progress dialog shows the folder and
+// the finds; its Cancel ends the command as answering No would, with nothing stored.
+void TestBatchSearch::cancelInTheProgressDialogEndsTheCommand() {
+    PausingPlatform pausing;
+    pausing.exePath = m_world->sandbox.platform.exePath;
+    setPlatform(&pausing);
+    makeFile("one.exe");
+    makeFile("two.exe");
+    makeFile("sub/three.exe");
+    m_world->clickTab("Tools");
+    queueSearchOf(folder(), true);
+    ProgressView view;
+    bool pressed = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* dialog = shownProgressDialog();
+        if (pressed || dialog == nullptr || !pausing.reached.tryAcquire())
+            return;
+        QTRY_VERIFY(widget<QLabel>(*dialog, "RzLabelCount")->text() == "已找到2个文件");
+        view.folder = widget<QLabel>(*dialog, "RzLabelFolder")->toolTip();
+        view.count = widget<QLabel>(*dialog, "RzLabelCount")->text();
+        QPushButton* cancel =
+            widget<QDialogButtonBox>(*dialog, "RzDialogButtons1")->button(QDialogButtonBox::Cancel);
+        view.cancelCaption = cancel->text();
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        view.busyCursor = cursor && cursor->shape() == Qt::WaitCursor;
+        pressed = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        pausing.release.release();
+    });
+    watcher.start(20);
+    frmMain->ActionSearchScExecute();
+    watcher.stop();
+    setPlatform(&m_world->sandbox.platform);
+
+    QVERIFY(pressed);
+    QCOMPARE(view.folder, folder() + "/");
+    QCOMPARE(view.count, QString("已找到2个文件"));
+    QCOMPARE(view.cancelCaption, QString("取消"));
+    QVERIFY(view.busyCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(shownProgressDialog() == nullptr);
+    QVERIFY(messages().isEmpty());
+    QVERIFY(storedShortCuts("Tools").isEmpty());
+    QCOMPARE(statusText(), QString());
+}
+
+void TestBatchSearch::maskDropDownOffersTheChoices() {
+    TfrmSearch dialog;
+    auto* menu = widget<QMenu>(dialog, "MaskMenu");
+    QStringList choices;
+    for (const QAction* choice : menu->actions())
+        choices << choice->text().replace("&&", "&");
+    QCOMPARE(choices, QStringList({"*.exe", "*.exe;*.com;*.bat", "*.AppImage", "可执行文件"}));
+    widget<QAction>(dialog, "RzEditFileChoices")->trigger();
+    QVERIFY(menu->isVisible());
+    menu->actions().at(1)->trigger();
+    menu->hide();
+    edit(dialog, "RzButtonEditPath")->setText(folder());
+    QCOMPARE(pressOk(dialog), mrOk);
+    QCOMPARE(dialog.SearchInfo.Mask, QString("*.exe;*.com;*.bat"));
+}
+
+void TestBatchSearch::severalPatternsFindEachKind() {
+    makeFile("a.exe");
+    makeFile("b.BAT");
+    makeFile("c.txt");
+    UiTestHooks::queueDialog([this](QDialog& dialog) {
+        edit(dialog, "RzButtonEditPath")->setText(folder());
+        edit(dialog, "RzEditFile")->setText("*.exe; *.bat");
+        return pressOk(dialog);
+    });
+    UiTestHooks::queueAnswer(mrNo);
+    frmMain->ActionSearchScExecute();
+    QCOMPARE(messages().value(0).text, QString("找到2个可执行文件，要进行分类么？"));
+}
 
 QTEST_MAIN(TestBatchSearch)
 #include "test_batch_search.moc"

@@ -1,10 +1,13 @@
 #include "AppWorld.h"
+#include "uCommon.h"
 #include "uUiKit.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -90,6 +93,21 @@ QString folderQuestion(const QString& folder) {
 QString folderFailure(const QString& folder) {
     return QStringLiteral("删除目录[") + folder + QStringLiteral("]失败！");
 }
+
+// HOME pointed elsewhere while it lives.
+class HomeScope {
+public:
+    explicit HomeScope(const QString& home) : m_saved(qgetenv("HOME")) {
+        QDir().mkpath(home);
+        qputenv("HOME", QFile::encodeName(home));
+    }
+    ~HomeScope() { qputenv("HOME", m_saved); }
+    HomeScope(const HomeScope&) = delete;
+    HomeScope& operator=(const HomeScope&) = delete;
+
+private:
+    QByteArray m_saved;
+};
 
 } // namespace
 
@@ -242,6 +260,132 @@ private slots:
         QCOMPARE(w.world.listCaptions(), kept);
         QCOMPARE(QFileInfo::exists(folder), folderKept);
         QVERIFY(QFileInfo::exists(w.root() + "/Other/other.sh"));
+    }
+
+    // Enter answers No to both questions of the physical delete; the other questions keep Yes.
+    void enterAnswerOfEachQuestion_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<int>>("enterAnswers");
+        QTest::newRow("delete category")
+            << "ActionDelGroup" << QList<int>{mrNo} << QList<int>{mrYes};
+        QTest::newRow("delete shortcuts") << "ActionDelSc" << QList<int>{mrNo} << QList<int>{mrYes};
+        QTest::newRow("physical delete")
+            << "ActionDeltree" << QList<int>{mrYes, mrNo} << QList<int>{mrNo, mrNo};
+    }
+    void enterAnswerOfEachQuestion() {
+        QFETCH(QString, action);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, enterAnswers);
+        CommandWorld w;
+        w.world.addGroup("G");
+        w.addProgram("G", "tool", "Apps/Tool/tool.sh");
+        w.showGroup("G");
+        w.select({0});
+        queueAnswers(answers);
+        frmMain->findChild<QAction*>(action)->trigger();
+        QList<int> shown;
+        for (const UiTestHooks::ShownMessage& message : UiTestHooks::shownMessages())
+            shown.append(message.enterAnswer);
+        QCOMPARE(shown, enterAnswers);
+        QVERIFY(QFileInfo::exists(w.root() + "/Apps/Tool/tool.sh"));
+    }
+
+    // The real question box: Enter gives its default answer, Esc always No.
+    void keysOnTheQuestionBox_data() {
+        QTest::addColumn<int>("defaultAnswer");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("default No, Enter")
+            << int(DefaultNo) << int(Qt::Key_Return) << int(QMessageBox::No);
+        QTest::newRow("default No, keypad Enter")
+            << int(DefaultNo) << int(Qt::Key_Enter) << int(QMessageBox::No);
+        QTest::newRow("default No, Esc")
+            << int(DefaultNo) << int(Qt::Key_Escape) << int(QMessageBox::No);
+        QTest::newRow("default Yes, Enter")
+            << int(DefaultYes) << int(Qt::Key_Return) << int(QMessageBox::Yes);
+        QTest::newRow("default Yes, Esc")
+            << int(DefaultYes) << int(Qt::Key_Escape) << int(QMessageBox::No);
+    }
+    void keysOnTheQuestionBox() {
+        QFETCH(int, defaultAnswer);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        const std::unique_ptr<QMessageBox> box = QuestionBox(
+            folderQuestion("E:\\Apps\\Tool\\"), mtConfirmation, TDefaultAnswer(defaultAnswer));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && box->isAncestorOf(focused) ? focused : box.get(), Qt::Key(key));
+        QTRY_VERIFY(!box->isVisible());
+        QCOMPARE(int(box->standardButton(box->clickedButton())), answer);
+    }
+
+    // A program at the root of its drive, in a system or user folder or in KELDA's own folder:
+    // its shortcut goes, its folder stays whole without a question, one message says why, and
+    // the next selected item is handled as usual.
+    void physicalDeleteKeepsProtectedFolders_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the root of the file system") << "/tool"
+                                                     << "/";
+        QTest::newRow("a system folder") << "/usr/bin/tool"
+                                         << "/usr/bin/";
+        QTest::newRow("the home folder") << "<home>/tool.sh"
+                                         << "<home>/";
+        QTest::newRow("the documents") << "<home>/Documents/tool.sh"
+                                       << "<home>/Documents/";
+        QTest::newRow("KELDA's own folder") << "<app>/tool.sh"
+                                            << "<app>/";
+        QTest::newRow("the root of a mounted drive") << "<usb>/tool.sh"
+                                                     << "<usb>/";
+    }
+    void physicalDeleteKeepsProtectedFolders() {
+        QFETCH(QString, program);
+        QFETCH(QString, folder);
+        CommandWorld w;
+        const HomeScope home(w.root() + "/home");
+        std::optional<TestMount> usb;
+        if (program.startsWith("<usb>")) {
+            usb.emplace(TestMount::tmpfs(w.root() + "/usb"));
+            if (!usb->isMounted())
+                QSKIP(qPrintable(usb->refusal()));
+        }
+        for (QString* path : {&program, &folder})
+            path->replace("<home>", w.root() + "/home")
+                .replace("<app>", w.world.sandbox.exeDir())
+                .replace("<usb>", w.root() + "/usb");
+        if (program.startsWith(w.root()))
+            w.world.sandbox.writeFile(program.mid(w.root().size() + 1), "kept");
+        w.world.addGroup("G");
+        w.world.addShortCut("G", "protected", program);
+        const QString other = w.addProgram("G", "other", "Other/other.sh");
+        w.showGroup("G");
+        w.select({0, 1});
+        // Only the other folder's question is answered, and with No: should the protected
+        // folder be asked about, it is not deleted either.
+        queueAnswers({mrYes, mrNo});
+        frmMain->ActionDeltreeExecute();
+
+        const QString kept = QStringLiteral("目录[") + folder + QStringLiteral("]不能物理删除：") +
+                             FolderKeptReason(folder) +
+                             QStringLiteral("。快捷方式已删除，目录和其中的文件都保留；"
+                                            "如确需删除其中的文件，请在文件管理器中逐个删除。");
+        const QPair<QString, int> keptMessage{kept, mtWarning};
+        const QPair<QString, int> otherQuestion{folderQuestion(w.root() + "/Other/"),
+                                                mtConfirmation};
+        Shown expected = {{PhysicalDeleteQuestion, mtConfirmation}};
+        if (program < other)
+            expected << keptMessage << otherQuestion;
+        else
+            expected << otherQuestion << keptMessage;
+        QCOMPARE(shownMessages(), expected);
+        QVERIFY(storedDisplayNames("G").isEmpty());
+        QVERIFY(QFileInfo(folder).isDir());
+        if (program.startsWith(w.root()))
+            QCOMPARE(fileBytes(program), QByteArray("kept"));
+        QVERIFY(QFileInfo::exists(w.world.sandbox.exeDir() + "/data/t_sc.dat"));
+        QVERIFY(QFileInfo::exists(other));
     }
 
     void physicalDeleteOfASharedFolderFailsTheSecondTime() {

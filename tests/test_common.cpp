@@ -8,24 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-// Installs a fresh TEnvironment as Env for one test.
-struct EnvScope {
-    TEnvironment environment;
-    EnvScope() { Env = &environment; }
-    ~EnvScope() { Env = nullptr; }
-};
-
-QStringList readLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    lines.removeLast();
-    return lines;
-}
 
 // Records the shape of the application cursor whenever DeleteTree asks about a file.
 class CursorWatchingPlatform : public TestPlatform {
@@ -36,6 +25,69 @@ public:
         shapes.append(cursor ? cursor->shape() : Qt::ArrowCursor);
         return TestPlatform::deleteFolderTree(folder);
     }
+};
+
+// A chain of `depth` nested folders "d" under `top`, far beyond PATH_MAX, built through folder
+// descriptors; every 500th level holds a file, the deepest one holds "bottom.txt" with `mode`.
+bool makeFolderChain(const QString& top, int depth, mode_t bottomMode) {
+    if (!QDir().mkpath(top))
+        return false;
+    int folder = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; folder >= 0 && level <= depth; ++level) {
+        const int next = ::mkdirat(folder, "d", 0755) == 0
+                             ? ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(folder);
+        folder = next;
+        if (folder >= 0 && level % 500 == 0)
+            ::close(::openat(folder, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+    if (folder < 0)
+        return false;
+    ::close(::openat(folder, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, bottomMode));
+    ::close(folder);
+    return true;
+}
+
+// The deepest folder of what is left of the chain, and its depth.
+QPair<int, int> deepestOfChain(const QString& top) {
+    int folder = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int levels = 0;
+    for (int next;
+         folder >= 0 && (next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0;) {
+        ::close(folder);
+        folder = next;
+        ++levels;
+    }
+    return {folder, levels};
+}
+
+QStringList entryNamesOf(int folder) {
+    QStringList names;
+    if (DIR* entries = ::fdopendir(::dup(folder))) {
+        while (const dirent* entry = ::readdir(entries))
+            if (!IsDotEntry(QString::fromLocal8Bit(entry->d_name)))
+                names.append(QString::fromLocal8Bit(entry->d_name));
+        ::closedir(entries);
+    }
+    return names;
+}
+
+// The soft limit of open files lowered to the common 1,024 while it lives.
+class OpenFileLimit {
+public:
+    OpenFileLimit() {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = qMin<rlim_t>(1024, m_saved.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+private:
+    rlimit m_saved{};
 };
 
 } // namespace
@@ -50,6 +102,8 @@ private slots:
     void extractFolderPart();
     void lowerCaseExtension_data();
     void lowerCaseExtension();
+    void shownNameIsCappedStoredNameKept_data();
+    void shownNameIsCappedStoredNameKept();
     void launchProgramStartsScriptInItsFolder_data();
     void launchProgramStartsScriptInItsFolder();
     void deleteTreeRemovesEverything_data();
@@ -58,6 +112,10 @@ private slots:
     void deleteTreeRefusesNothingToDelete_data();
     void deleteTreeRefusesNothingToDelete();
     void deleteTreeNeverFollowsLinks();
+    void deleteTreeNeverLeavesItsMount_data();
+    void deleteTreeNeverLeavesItsMount();
+    void deleteTreeWalksThousandsOfLevels_data();
+    void deleteTreeWalksThousandsOfLevels();
     void deleteTreeShowsBusyCursorThenRestores();
 };
 
@@ -137,6 +195,29 @@ void TestCommon::lowerCaseExtension() {
     QCOMPARE(LowerCaseExtension(path), expected);
 }
 
+void TestCommon::shownNameIsCappedStoredNameKept_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    const QString limit = QString("名").repeated(MaxShownNameLength);
+    const QString emoji = QStringLiteral("🚀");
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("short") << "工具 Tools"
+                           << "工具 Tools";
+    QTest::newRow("at the limit") << limit << limit;
+    QTest::newRow("one past the limit") << limit + "x" << limit + "…";
+    QTest::newRow("a megabyte") << QString("名").repeated(1 << 20) << limit + "…";
+    QTest::newRow("a surrogate pair at the cut")
+        << QString("a").repeated(MaxShownNameLength - 1) + emoji + "tail"
+        << QString("a").repeated(MaxShownNameLength - 1) + "…";
+}
+
+void TestCommon::shownNameIsCappedStoredNameKept() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(ShownName(name), shown);
+}
+
 void TestCommon::launchProgramStartsScriptInItsFolder_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("parameters");
@@ -162,18 +243,13 @@ void TestCommon::launchProgramStartsScriptInItsFolder() {
     EnvScope env;
     const QString drive = sandbox.root();
     const QString output = sandbox.root() + "/out.txt";
-    const QString script = sandbox.writeFile(
-        "tools/record.sh", "#!/bin/sh\npwd -P > '" + output.toUtf8() +
-                               ".tmp'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
-                               output.toUtf8() + ".tmp'; done\nmv '" + output.toUtf8() + ".tmp' '" +
-                               output.toUtf8() + "'\n");
-    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+    writeRecorderScript(sandbox.root() + "/tools/record.sh", output);
     qputenv("removedrive", drive.toUtf8());
 
     LaunchProgram(program.replace("<drive>", drive), parameters);
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
-    const QStringList lines = readLines(output);
+    const QStringList lines = recordedLines(output);
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.first(), QFileInfo(sandbox.root() + "/tools").canonicalFilePath());
     QCOMPARE(lines.mid(1), arguments.replaceInStrings("<drive>", drive));
@@ -250,6 +326,84 @@ void TestCommon::deleteTreeNeverFollowsLinks() {
 
     QVERIFY(!QFileInfo::exists(sandbox.root() + "/top"));
     QVERIFY(QFileInfo::exists(precious));
+}
+
+void TestCommon::deleteTreeNeverLeavesItsMount_data() {
+    QTest::addColumn<QString>("mount");
+    QTest::newRow("another file system") << "tmpfs";
+    QTest::newRow("bind mount of a folder outside") << "bind";
+}
+
+void TestCommon::deleteTreeNeverLeavesItsMount() {
+    QFETCH(QString, mount);
+    TestSandbox sandbox;
+    const QString top = sandbox.root() + "/top";
+    const QString mountPoint = top + "/sub/deeper/mounted";
+    sandbox.writeFile("top/a.exe");
+    sandbox.writeFile("top/other/b.txt");
+    sandbox.writeFile("top/sub/c.txt");
+    const QString outside = sandbox.root() + "/outside";
+    sandbox.writeFile("outside/precious.txt", "kept");
+    const TestMount mounted =
+        mount == "tmpfs" ? TestMount::tmpfs(mountPoint) : TestMount::bind(outside, mountPoint);
+    if (!mounted.isMounted())
+        QSKIP(qPrintable(mounted.refusal()));
+    sandbox.writeFile("top/sub/deeper/mounted/inner/on-the-mount.txt", "kept");
+
+    QVERIFY(!DeleteTree(top));
+
+    QCOMPARE(fileBytes(mountPoint + "/inner/on-the-mount.txt"), QByteArray("kept"));
+    QCOMPARE(fileBytes(outside + "/precious.txt"), QByteArray("kept"));
+    if (mount == "bind")
+        QCOMPARE(fileBytes(mountPoint + "/precious.txt"), QByteArray("kept"));
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(entries(top), QStringList{"sub"});
+    QCOMPARE(entries(top + "/sub"), QStringList{"deeper"});
+    QCOMPARE(entries(top + "/sub/deeper"), QStringList{"mounted"});
+}
+
+void TestCommon::deleteTreeWalksThousandsOfLevels_data() {
+    QTest::addColumn<bool>("readOnlyAtTheBottom");
+    QTest::newRow("everything removable") << false;
+    QTest::newRow("a read-only file at the bottom") << true;
+}
+
+void TestCommon::deleteTreeWalksThousandsOfLevels() {
+    QFETCH(bool, readOnlyAtTheBottom);
+    const int depth = 3000;
+    TestSandbox sandbox;
+    const QString top = sandbox.root() + "/top";
+    const QString beside = sandbox.writeFile("beside.txt", "kept");
+    QVERIFY(makeFolderChain(top, depth, readOnlyAtTheBottom ? 0444 : 0644));
+    // Whatever happens below, the chain goes, so the sandbox can be cleaned up.
+    const auto cleanUp = qScopeGuard([&] {
+        const QPair<int, int> deepest = deepestOfChain(top);
+        ::fchmodat(deepest.first, "bottom.txt", 0644, 0);
+        ::close(deepest.first);
+        DeleteTree(top);
+    });
+
+    bool removed = false;
+    {
+        const OpenFileLimit limit;
+        removed = DeleteTree(top);
+    }
+
+    QCOMPARE(fileBytes(beside), QByteArray("kept"));
+    if (!readOnlyAtTheBottom) {
+        QVERIFY(removed);
+        QVERIFY(!QFileInfo::exists(top));
+        return;
+    }
+    QVERIFY(!removed);
+    const QPair<int, int> deepest = deepestOfChain(top);
+    const QStringList bottomNames = entryNamesOf(deepest.first);
+    ::close(deepest.first);
+    QCOMPARE(deepest.second, depth);
+    QCOMPARE(bottomNames, QStringList{"bottom.txt"});
+    QVERIFY(!QFileInfo::exists(top + QString("/d").repeated(500) + "/f.txt"));
 }
 
 void TestCommon::deleteTreeShowsBusyCursorThenRestores() {

@@ -60,8 +60,7 @@ int runStoreWriter(int argc, char** argv) {
     TestPlatform platform;
     platform.exePath = qEnvironmentVariable(WriterVariable).toStdString();
     setPlatform(&platform);
-    TEnvironment environment;
-    Env = &environment;
+    EnvScope environment;
     try {
         Tdm store;
         report("opening");

@@ -28,6 +28,7 @@ private slots:
     void getRemoveDriveRecordsExecutableDrive_data();
     void getRemoveDriveRecordsExecutableDrive();
     void getRemoveDriveKeepsSetValue();
+    void setVariableRefusedLeavesProcessUnchanged_data();
     void setVariableRefusedLeavesProcessUnchanged();
     void persistentValueSurvivesRestart_data();
     void persistentValueSurvivesRestart();
@@ -129,38 +130,62 @@ void TestEnvironment::getRemoveDriveKeepsSetValue() {
     QVERIFY(!QFile::exists(environmentFile(sandbox)));
 }
 
-void TestEnvironment::setVariableRefusedLeavesProcessUnchanged() {
-    TestSandbox sandbox;
-    sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
-    const QString blocker = sandbox.writeFile("blocker");
-    qputenv("XDG_CONFIG_HOME", (blocker + "/config").toUtf8());
-    const TEnvironment environment;
-
-    QVERIFY(!environment.SetVariable("removedrive", "E:", true));
-    QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
-    QVERIFY(!environment.SetVariable("removedrive", "E:", false));
-    QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
-
-    // Recording failed, so every call takes the executable's drive again.
-    QCOMPARE(environment.GetRemoveDrive(), QString("E:"));
-    QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
+void TestEnvironment::setVariableRefusedLeavesProcessUnchanged_data() {
+    QTest::addColumn<bool>("userScope");
+    QTest::addColumn<bool>("configBlocked");
+    QTest::newRow("the user's store cannot be created") << true << true;
+    // No machine-wide store exists that a portable program may write, even where the
+    // user's could be written.
+    QTest::newRow("the machine's") << false << false;
 }
 
+void TestEnvironment::setVariableRefusedLeavesProcessUnchanged() {
+    QFETCH(bool, userScope);
+    QFETCH(bool, configBlocked);
+    TestSandbox sandbox;
+    sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
+    if (configBlocked)
+        qputenv("XDG_CONFIG_HOME", (sandbox.writeFile("blocker") + "/config").toUtf8());
+    const TEnvironment environment;
+
+    QVERIFY(!environment.SetVariable("removedrive", "E:", userScope));
+    QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
+    QVERIFY(!QFile::exists(environmentFile(sandbox)));
+
+    if (configBlocked) {
+        // Recording failed, so every call takes the executable's drive again.
+        QCOMPARE(environment.GetRemoveDrive(), QString("E:"));
+        QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
+    }
+}
+
+// The line itself is checked too: the session's own reader of environment.d expands "$" and
+// takes quotes and backslashes as the shell does, not as KELDA's reader might.
 void TestEnvironment::persistentValueSurvivesRestart_data() {
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("line");
 
-    QTest::newRow("drive letter") << "E:";
-    QTest::newRow("mount point with blanks") << "/media/user/MY USB";
-    QTest::newRow("shell characters") << "/media/a\"b$c`d\\e'f";
-    QTest::newRow("leading hash") << "#drive";
-    QTest::newRow("chinese") << "/media/移动盘";
+    QTest::newRow("drive letter") << "E:"
+                                  << "removedrive=E:";
+    QTest::newRow("mount point with blanks") << "/media/user/MY USB"
+                                             << R"(removedrive="/media/user/MY USB")";
+    QTest::newRow("shell characters") << R"(/media/a"b$c`d\e'f)"
+                                      << R"(removedrive="/media/a\"b\$c\`d\\e'f")";
+    QTest::newRow("a variable's name") << "/media/$USER/usb"
+                                       << R"(removedrive="/media/\$USER/usb")";
+    QTest::newRow("leading hash") << "#drive"
+                                  << R"(removedrive="#drive")";
+    QTest::newRow("chinese") << "/media/移动盘"
+                             << "removedrive=/media/移动盘";
 }
 
 void TestEnvironment::persistentValueSurvivesRestart() {
     QFETCH(QString, value);
+    QFETCH(QString, line);
     TestSandbox sandbox;
     QVERIFY(TEnvironment().SetVariable("removedrive", value, true));
     QCOMPARE(qEnvironmentVariable("removedrive"), value);
+    QCOMPARE(QString::fromUtf8(readAll(environmentFile(sandbox))), line + "\n");
 
     qunsetenv("removedrive"); // as a new process would start
     sandbox.platform.importPersistentEnvironment();

@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(m_world->listCaptions(), QStringList({"微信", "无线助手"}));
         QVERIFY(m_world->tabs()->selectedItems().isEmpty());
         QCOMPARE(selectedCaptions(m_world->list()), QStringList({"微信"}));
-        QCOMPARE(m_world->list()->item(0)->toolTip(), "分类：聊天\n" + m_program);
+        QCOMPARE(m_world->list()->item(0)->toolTip(), "微信\n分类：聊天\n" + m_program);
         QCOMPARE(statusText(), "分类：聊天  " + m_program + " -min");
 
         QTest::keyClick(findBox(), Qt::Key_Backspace);

@@ -13,21 +13,26 @@ class TestFuzzCorpus : public QObject {
 
 private:
     std::unique_ptr<TestSandbox> m_sandbox;
-    std::unique_ptr<TEnvironment> m_environment;
+    std::unique_ptr<EnvScope> m_environment;
     std::unique_ptr<fuzzchecks::FiconStore> m_ficonStore;
+    std::unique_ptr<fuzzchecks::ImportStore> m_importStore;
 
 private slots:
     void initTestCase() {
         m_sandbox = std::make_unique<TestSandbox>();
         qputenv("removedrive", "E:");
-        m_environment = std::make_unique<TEnvironment>();
-        Env = m_environment.get();
+        m_environment = std::make_unique<EnvScope>();
         m_ficonStore = std::make_unique<fuzzchecks::FiconStore>(m_sandbox->exeDir());
+        // The import store opens beside an executable of its own.
+        QDir().mkpath(m_sandbox->root() + "/import");
+        m_sandbox->platform.exePath = (m_sandbox->root() + "/import/kelda").toStdString();
+        m_importStore =
+            std::make_unique<fuzzchecks::ImportStore>(m_sandbox->root() + "/import/list.json");
     }
 
     void cleanupTestCase() {
+        m_importStore.reset();
         m_ficonStore.reset();
-        Env = nullptr;
         m_environment.reset();
         m_sandbox.reset();
     }
@@ -38,7 +43,7 @@ private slots:
         const QString root = QFINDTESTDATA("fuzz");
         QVERIFY(!root.isEmpty());
         int count = 0;
-        for (const char* target : {"fuzz_paths", "fuzz_pe_icon", "fuzz_ficon"}) {
+        for (const char* target : {"fuzz_paths", "fuzz_pe_icon", "fuzz_ficon", "fuzz_import"}) {
             QDirIterator inputs(root + "/" + target, QDir::Files, QDirIterator::Subdirectories);
             while (inputs.hasNext()) {
                 const QString input = inputs.next();
@@ -59,7 +64,8 @@ private slots:
         const std::size_t size = static_cast<std::size_t>(bytes.size());
         const char* failure = target == "fuzz_paths"     ? fuzzchecks::checkPaths(data, size)
                               : target == "fuzz_pe_icon" ? fuzzchecks::checkPeIcon(data, size)
-                                                         : m_ficonStore->check(data, size);
+                              : target == "fuzz_ficon"   ? m_ficonStore->check(data, size)
+                                                         : m_importStore->check(data, size);
         QVERIFY2(failure == nullptr, failure);
     }
 };

@@ -1,5 +1,6 @@
 #include "AppWorld.h"
 #include "KeldaError.h"
+#include "TrayMenu.h"
 #include "fuzz/FuzzChecks.h"
 #include "uCommon.h"
 #include "uDataModule.h"
@@ -17,7 +18,8 @@
 #include <sys/stat.h>
 
 // Text that users and other programs put into names, paths and parameters, layer by layer:
-// each gives its specified result or a clear message, never a crash, a hang or a lost row.
+// each comes out exactly as it went in or is refused with a clear message, never a crash, a
+// hang or a lost row.
 
 namespace {
 
@@ -55,12 +57,6 @@ void addHostileTextColumn() {
         QTest::newRow(hostile.name) << hostile.text;
 }
 
-struct EnvScope {
-    TEnvironment environment;
-    EnvScope() { Env = &environment; }
-    ~EnvScope() { Env = nullptr; }
-};
-
 TQShortCut hostileShortCut(const QString& text) {
     TQShortCut shortCut;
     shortCut.GroupName = text;
@@ -68,32 +64,6 @@ TQShortCut hostileShortCut(const QString& text) {
     shortCut.FileName = text;
     shortCut.Parameters = text;
     return shortCut;
-}
-
-// The caption as the user reads it ("&&" shows as "&").
-QString shownCaption(const QAction* item) {
-    QString caption = item->text();
-    return caption.replace("&&", "&");
-}
-
-QMenu* trayMenu() {
-    return frmMain->findChild<QMenu*>("PopupMenu1");
-}
-
-QAction* trayCategoryItem(const QString& caption) {
-    for (QAction* item : trayMenu()->actions())
-        if (shownCaption(item) == caption)
-            return item;
-    return nullptr;
-}
-
-QStringList recordedArguments(const QString& output) {
-    QFile file(output);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\0');
-    lines.removeLast();
-    return lines;
 }
 
 } // namespace
@@ -185,7 +155,11 @@ private slots:
         Tdm store;
         const QString message = errorOf([&] { store.DataModuleCreate(); });
         QVERIFY2(message.contains(folder), qPrintable(message));
-        QVERIFY(!errorOf([&] { store.AddGroup({"g", 0}); }).isEmpty());
+        // Only what needs the refused file fails; the other table is in use.
+        const QString addGroup = errorOf([&] { store.AddGroup({"g", 0}); });
+        const QString exists = errorOf([&] { store.ShortCutExists("a.bat"); });
+        QCOMPARE(tableFile == "t_sc.dat" ? exists : addGroup, message);
+        QCOMPARE(tableFile == "t_sc.dat" ? addGroup : exists, QString());
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(fileBytes(inside), QByteArray("kept"));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -334,18 +308,12 @@ private slots:
         EnvScope env;
         qputenv("removedrive", sandbox.root().toUtf8());
         const QString output = sandbox.root() + "/out";
-        const QString script = sandbox.writeFile(
-            "tools/" + folder + "/record.sh",
-            "#!/bin/sh\n{ pwd -P; printf '\\0'; for a in \"$@\"; do printf '%s\\0' \"$a\"; "
-            "done; } > '" +
-                output.toUtf8() + ".tmp'\nmv '" + output.toUtf8() + ".tmp' '" + output.toUtf8() +
-                "'\n");
-        QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+        writeRecorderScript(sandbox.root() + "/tools/" + folder + "/record.sh", output);
 
         LaunchProgram("%removedrive%/tools/" + folder + "/record.sh", parameters);
 
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
-        const QStringList recorded = recordedArguments(output);
+        const QStringList recorded = recordedLines(output);
         QVERIFY(!recorded.isEmpty());
         QCOMPARE(recorded.first().trimmed(),
                  QFileInfo(sandbox.root() + "/tools/" + folder).canonicalFilePath());
@@ -362,18 +330,20 @@ private slots:
         world.addShortCut(text, text, fileName, text);
         world.openWindow();
 
-        QCOMPARE(world.tabNames(), QStringList{text});
+        // A long name is drawn cut short; the store and the commands keep it whole.
+        QCOMPARE(world.tabNames(), QStringList{ShownName(text)});
         world.clickTab(text);
-        QCOMPARE(world.listCaptions(), QStringList{text});
+        QCOMPARE(frmMain->CurrentGroupName(), text);
+        QCOMPARE(world.listCaptions(), QStringList{ShownName(text)});
 
-        emit trayMenu()->aboutToShow();
-        QAction* category = trayCategoryItem(text);
+        openTrayMenu();
+        QAction* category = trayItem(ShownName(text));
         QVERIFY(category && category->menu());
         const QList<QAction*> items = category->menu()->actions();
         QCOMPARE(items.size(), 1);
         auto* item = qobject_cast<TdSubMenuItem*>(items.first());
         QVERIFY(item);
-        QCOMPARE(shownCaption(item), text);
+        QCOMPARE(shownCaption(item), ShownName(text));
         QCOMPARE(item->FileName, fileName);
         QCOMPARE(item->Parameters, text);
 
@@ -397,7 +367,7 @@ private slots:
         QCOMPARE(stored[0].DisplayName, text);
         QCOMPARE(stored[0].Parameters, text);
         QCOMPARE(stored[0].FileName, fileName);
-        QCOMPARE(world.listCaptions(), QStringList{text});
+        QCOMPARE(world.listCaptions(), QStringList{ShownName(text)});
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
     }
 };

@@ -1,14 +1,31 @@
 #include "AppWorld.h"
 #include "KeldaError.h"
+#include "uCommon.h"
 #include "uEnvironment.h"
 #include "uUiKit.h"
 
 #include <QActionGroup>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
+
+namespace {
+
+// The real platform, with the shell's "open" only recorded.
+class ShellRecorder : public TestPlatform {
+public:
+    QStringList started;
+    void shellOpen(const std::string& file, const std::string&, const std::string&,
+                   ShowCommand) override {
+        started.append(QString::fromStdString(file));
+    }
+};
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -186,37 +203,109 @@ private slots:
         world.addShortCut("G", "z", missing);
         world.openWindow();
         world.clickTab("G");
-        const auto hover = [&](int row) {
-            frmMain->RzListView1MouseMove(
-                world.list()->visualItemRect(world.list()->item(row)).center());
+        QWidget* viewport = world.list()->viewport();
+        const auto hover = [&](const QPoint& position) {
+            QTest::mouseMove(viewport, position);
             return statusText();
         };
-        QCOMPARE(hover(0), withParameters + " -portable");
-        QCOMPARE(hover(1), plain + " ");
-        QCOMPARE(hover(2), missing + "不存在!");
-        frmMain->RzListView1MouseMove(
-            QPoint(world.list()->viewport()->width() - 2, world.list()->viewport()->height() - 2));
-        QCOMPARE(statusText(), QString());
+        const auto centreOf = [&](int row) {
+            return world.list()->visualItemRect(world.list()->item(row)).center();
+        };
+        QCOMPARE(hover(centreOf(0)), withParameters + " -portable");
+        QCOMPARE(hover(centreOf(1)), plain + " ");
+        QCOMPARE(hover(centreOf(2)), missing + "不存在!");
+        QCOMPARE(hover(QPoint(viewport->width() - 2, viewport->height() - 2)), QString());
     }
 
+    void doubleClickStartsOnlyAnExistingProgram_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("missing program") << "gone" << false;
+        QTest::newRow("existing program") << "run" << true;
+    }
     void doubleClickStartsOnlyAnExistingProgram() {
+        QFETCH(QString, caption);
+        QFETCH(bool, starts);
         AppWorld world;
         world.addGroup("G");
         const QString output = world.sandbox.root() + "/ran.txt";
-        QDir().mkpath(world.sandbox.root() + "/tools");
         const QString script = writeRecorderScript(world.sandbox.root() + "/tools/run.sh", output);
         world.addShortCut("G", "gone", world.sandbox.root() + "/tools/gone.sh");
         world.addShortCut("G", "run", script, "-x");
         world.openWindow();
         world.clickTab("G");
+        const QList<QListWidgetItem*> items = world.list()->findItems(caption, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        const QPoint centre = world.list()->visualItemRect(items.first()).center();
+
+        // As a user double-clicks: the first click selects the item.
+        QTest::mouseClick(world.list()->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(world.list()->viewport(), Qt::LeftButton, {}, centre);
+
+        if (starts) {
+            QTRY_COMPARE(
+                recordedLines(output),
+                QStringList({QDir(world.sandbox.root() + "/tools").canonicalPath(), "-x"}));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(output));
+        }
+    }
+
+    // A program is handed to the shell only when its file exists: neither a missing program
+    // nor a folder of its name is started or opened.
+    void doubleClickChecksThatTheProgramExists_data() {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("a missing program") << "nothing" << false;
+        QTest::newRow("a folder with the program's name") << "folder" << false;
+        QTest::newRow("an existing program") << "file" << true;
+    }
+    void doubleClickChecksThatTheProgramExists() {
+        QFETCH(QString, onDisk);
+        QFETCH(bool, started);
+        AppWorld world;
+        ShellRecorder recorder;
+        recorder.exePath = world.sandbox.exePath().toStdString();
+        setPlatform(&recorder);
+        const QString program = world.sandbox.root() + "/tools/run.exe";
+        if (onDisk == "folder")
+            QDir().mkpath(program);
+        else if (onDisk == "file")
+            world.sandbox.writeFile("tools/run.exe");
+        world.addGroup("G");
+        world.addShortCut("G", "run", program, "-x");
+        world.openWindow();
+        world.clickTab("G");
         world.list()->item(0)->setSelected(true);
         frmMain->RzListView1DblClick();
-        QTest::qWait(300);
-        QVERIFY(!QFile::exists(output));
-        world.list()->clearSelection();
-        world.list()->item(1)->setSelected(true);
-        frmMain->RzListView1DblClick();
-        QTRY_COMPARE(recordedLines(output), QStringList({world.sandbox.root() + "/tools", "-x"}));
+        QCOMPARE(recorder.started, started ? QStringList{program} : QStringList());
+    }
+
+    // Names of megabytes are stored and used whole, but drawn cut short, so measuring them
+    // cannot hold up the start.
+    void hugeNamesAreDrawnShortAndKeptWhole() {
+        AppWorld world;
+        const QString category = QString("分类").repeated(1 << 20);
+        const QString display = QString("name ").repeated(1 << 19);
+        world.addGroup(category);
+        world.addGroup("B");
+        world.addShortCut(category, display, "/p/tool.bat");
+        world.openWindow();
+        QCOMPARE(world.tabNames(), QStringList({ShownName(category), "B"}));
+        world.clickTab(category);
+        QCOMPARE(frmMain->CurrentGroupName(), category);
+        QCOMPARE(world.listCaptions(), QStringList{ShownName(display)});
+
+        world.tabs()->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0);
+        QCOMPARE(storedGroupNames(), QStringList({"B", category}));
+
+        QMenu* tray = frmMain->findChild<QMenu*>("PopupMenu1");
+        emit tray->aboutToShow();
+        const QAction* item = tray->actions().at(3);
+        QCOMPARE(item->text(), ShownName(category));
+        QCOMPARE(item->menu()->actions().first()->text(), ShownName(display));
+        QCOMPARE(storedShortCuts(category).first().DisplayName, display);
     }
 
     void errorDisplayAppendsAFullStop_data() {
@@ -271,6 +360,40 @@ private slots:
         frmMain = nullptr;
         delete dm;
         dm = nullptr;
+    }
+
+    // Last in this file: it runs the application's own event loop to its end.
+    void closingTheWindowEndsTheProgram_data() {
+        QTest::addColumn<QString>("closer"); // the object name of a 退出 item, or the close box
+        QTest::addColumn<bool>("inTray");
+        QTest::newRow("close box") << "" << false;
+        QTest::newRow("close box while in the tray") << "" << true;
+        QTest::newRow("main menu 退出") << "Exit1" << false;
+        QTest::newRow("tray menu 退出 while in the tray") << "N2" << true;
+    }
+    void closingTheWindowEndsTheProgram() {
+        QFETCH(QString, closer);
+        QFETCH(bool, inTray);
+        AppWorld world;
+        UiTestHooks::setSystemTrayAvailable(true);
+        world.openWindow();
+        if (inTray) {
+            frmMain->showMinimized();
+            QTRY_VERIFY(!frmMain->isVisible());
+        }
+        QTimer::singleShot(0, frmMain, [&] {
+            if (closer.isEmpty())
+                frmMain->close();
+            else
+                frmMain->findChild<QAction*>(closer)->trigger();
+        });
+        // A close that does not end the loop fails the test instead of hanging it.
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        stillRunning.start(5000);
+
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 };
 

@@ -28,7 +28,7 @@ private slots:
 
     void iconListOffersEveryCategoryPicture() {
         TfrmCrShortCutG dialog;
-        dialog.SetPictures(dm->ImageList1.Images());
+        dialog.SetPictures(dm->ImageList1.Icons());
         QCOMPARE(dialog.windowTitle(), QString("快速启动分类"));
         QCOMPARE(nameEdit(dialog)->text(), QString("请输入"));
         QListWidget* icons = iconList(dialog);
@@ -129,10 +129,8 @@ private slots:
     }
 
     void cancelStoresNothingButRebuildsTabs() {
-        m_world->addGroup("Alpha");
-        frmMain->LoadGroupTabs();
-        m_world->tabs()->setCurrentRow(0);
-        frmMain->RzTabControl1TabClick();
+        m_world->addGroupTabs({"Alpha"});
+        m_world->clickTab("Alpha");
         m_world->addGroup("Added behind the tabs");
 
         UiTestHooks::queueDialog([](QDialog& dialog) {

@@ -41,31 +41,6 @@ QList<UiTestHooks::ShownMessage> messages() {
     return UiTestHooks::shownMessages();
 }
 
-// A small tmpfs mounted for one test, so the executable lies on a drive of its own.
-class TmpfsDrive {
-public:
-    explicit TmpfsDrive(const QString& folder) : m_folder(folder) {
-        QDir().mkpath(folder);
-        m_mounted =
-            QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16m", "none", folder}) == 0;
-    }
-    ~TmpfsDrive() {
-        if (m_mounted)
-            QProcess::execute("umount", {m_folder});
-    }
-    TmpfsDrive(const TmpfsDrive&) = delete;
-    TmpfsDrive& operator=(const TmpfsDrive&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() const {
-        return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0;
-    }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
-
 QKeySequenceEdit* hotKeyField(QDialog& dialog) {
     return widget<QKeySequenceEdit>(dialog, "KeySequenceEditHotKey");
 }

@@ -1,5 +1,6 @@
 #include "KeldaError.h"
 #include "TestSupport.h"
+#include "uCommon.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,13 +9,16 @@
 #include <QSettings>
 #include <QStorageInfo>
 #include <QtTest>
-
+#include <csignal>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+const char* const LockHolderVariable = "KELDA_TEST_LOCK_HOLDER";
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -46,12 +50,71 @@ QString useRuntimeFolder(const TestSandbox& sandbox) {
     return runtime;
 }
 
-// A lock file as QLockFile writes it, naming the process `pid` running `program`.
-void writeLockOf(const QString& lockPath, qint64 pid, const QByteArray& program) {
+// A lock file as QLockFile writes it: process id, application, host.
+void writeLockOf(const QString& lockPath, qint64 pid, const QByteArray& program,
+                 const QByteArray& host = QByteArray()) {
     QFile file(lockPath);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::number(pid) + "\n" + program + "\n\n");
+    file.write(QByteArray::number(pid) + "\n" + program + "\n" + host + "\n");
 }
+
+// The process id of a program that has ended.
+qint64 endedProcessId() {
+    QProcess ended;
+    ended.start("true");
+    ended.waitForFinished();
+    return ended.processId() ? ended.processId() : 999999;
+}
+
+// A real instance in a process of its own: the test binary started again in holder mode.
+// It takes the lock, starts a long-running program of its own (which must not inherit the
+// lock), reports that program's id and "held", and waits to be killed.
+int runLockHolder() {
+    LinuxPlatform platform;
+    if (!platform.acquireSingleInstance("KELDA"))
+        return 2;
+    qint64 launched = 0;
+    QProcess::startDetached("sleep", {"60"}, QString(), &launched);
+    std::printf("%lld held\n", static_cast<long long>(launched));
+    std::fflush(stdout);
+    ::pause();
+    return 0;
+}
+
+class LockHolder {
+public:
+    explicit LockHolder(const QString& runtime) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(LockHolderVariable, "1");
+        environment.insert("XDG_RUNTIME_DIR", runtime);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+    }
+    ~LockHolder() {
+        kill();
+        if (m_launched > 0)
+            ::kill(pid_t(m_launched), SIGKILL);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool waitUntilHeld() {
+        while (!m_output.contains("held") && m_process.waitForReadyRead(20000))
+            m_output += m_process.readAllStandardOutput();
+        m_launched = m_output.split(' ').first().toLongLong();
+        return m_output.contains("held");
+    }
+    // Ends the instance the hard way: it leaves its lock file behind.
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    qint64 m_launched = 0;
+};
 
 QString pathInSandbox(const TestSandbox& sandbox, QString path) {
     return path.replace("<sandbox>", sandbox.root());
@@ -76,10 +139,14 @@ private slots:
     void runAtStartEntry();
     void runAtStartPresenceFollowsFile();
     void singleInstanceHeldForTheRun();
-    void singleInstanceRespectsLiveOwnerAndTakesOverDeadOne();
+    void singleInstanceTakesOverWhatNoLiveInstanceHolds_data();
+    void singleInstanceTakesOverWhatNoLiveInstanceHolds();
+    void singleInstanceRespectsLiveInstanceAndTakesOverKilledOne();
     void secondStartSignalsTheRunningInstance();
     void signalListenerReplacesLeftoverSocket();
     void hiddenAndReadOnlyEntries();
+    void folderProtection_data();
+    void folderProtection();
 };
 
 void TestPlatformLinux::drivePart_data() {
@@ -126,19 +193,15 @@ void TestPlatformLinux::drivePart() {
 void TestPlatformLinux::drivePartOfMountedVolume() {
     TestSandbox sandbox;
     const QString mountPoint = sandbox.root() + "/usb";
-    QDir().mkpath(mountPoint);
-    QProcess mount;
-    mount.start("mount", {"-t", "tmpfs", "-o", "size=1m", "none", mountPoint});
-    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit ||
-        mount.exitCode() != 0)
-        QSKIP("mounting a tmpfs is refused here: " + mount.readAllStandardError());
-    sandbox.writeFile("usb/Apps/kelda");
-
-    const std::string drive =
-        sandbox.platform.drivePart((mountPoint + "/Apps/kelda").toStdString());
-    const std::string missingDrive =
-        sandbox.platform.drivePart((mountPoint + "/Apps/none/x").toStdString());
-    QProcess::execute("umount", {mountPoint});
+    std::string drive, missingDrive;
+    {
+        const TestMount usb = TestMount::tmpfs(mountPoint);
+        if (!usb.isMounted())
+            QSKIP(qPrintable(usb.refusal()));
+        sandbox.writeFile("usb/Apps/kelda");
+        drive = sandbox.platform.drivePart((mountPoint + "/Apps/kelda").toStdString());
+        missingDrive = sandbox.platform.drivePart((mountPoint + "/Apps/none/x").toStdString());
+    }
 
     QCOMPARE(QString::fromStdString(drive), mountPoint);
     QCOMPARE(QString::fromStdString(missingDrive), mountPoint);
@@ -292,22 +355,70 @@ void TestPlatformLinux::singleInstanceHeldForTheRun() {
     qunsetenv("XDG_RUNTIME_DIR");
 }
 
-void TestPlatformLinux::singleInstanceRespectsLiveOwnerAndTakesOverDeadOne() {
+void TestPlatformLinux::singleInstanceTakesOverWhatNoLiveInstanceHolds_data() {
+    QTest::addColumn<QString>("leftover");
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("unreadable text") << "garbage";
+    QTest::newRow("written on another host by a live process") << "other host";
+    QTest::newRow("naming a live process that is no KELDA") << "live stranger";
+    QTest::newRow("naming a process that has ended") << "ended";
+    QTest::newRow("unreadable: a folder in its place") << "folder";
+    QTest::newRow("unreadable: a link to nowhere") << "dangling link";
+    QTest::newRow("unreadable: a FIFO in its place") << "fifo";
+}
+
+void TestPlatformLinux::singleInstanceTakesOverWhatNoLiveInstanceHolds() {
+    QFETCH(QString, leftover);
     TestSandbox sandbox;
     const QString lockPath = useRuntimeFolder(sandbox) + "/KELDA.lock";
-    QProcess owner;
-    owner.start("sleep", {"30"});
-    QVERIFY(owner.waitForStarted());
-    const qint64 ownerPid = owner.processId();
-    writeLockOf(lockPath, ownerPid, "sleep");
+    QProcess stranger;
+    if (leftover == "empty") {
+        sandbox.writeFile("run/KELDA.lock", QByteArray());
+    } else if (leftover == "garbage") {
+        sandbox.writeFile("run/KELDA.lock", QByteArray("\xff\x00\x13 no lock \n\n\n\n", 16));
+    } else if (leftover == "other host") {
+        writeLockOf(lockPath, ::getppid(), "kelda", "another-host.example");
+    } else if (leftover == "live stranger") {
+        stranger.start("sleep", {"30"});
+        QVERIFY(stranger.waitForStarted());
+        writeLockOf(lockPath, stranger.processId(), "sleep");
+    } else if (leftover == "ended") {
+        writeLockOf(lockPath, endedProcessId(), "kelda");
+    } else if (leftover == "folder") {
+        QVERIFY(QDir().mkpath(lockPath));
+    } else if (leftover == "dangling link") {
+        QVERIFY(QFile::link(sandbox.root() + "/gone", lockPath));
+    } else if (leftover == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0600), 0);
+    }
+
+    {
+        LinuxPlatform successor;
+        QVERIFY(successor.acquireSingleInstance("KELDA"));
+        QVERIFY(QFileInfo(lockPath).isFile() && !QFileInfo(lockPath).isSymLink());
+        QVERIFY(readAll(lockPath).startsWith(
+            QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+        QVERIFY(!LinuxPlatform().acquireSingleInstance("KELDA"));
+    }
+    QVERIFY(!QFileInfo::exists(sandbox.root() + "/gone"));
+    stranger.kill();
+    stranger.waitForFinished();
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+void TestPlatformLinux::singleInstanceRespectsLiveInstanceAndTakesOverKilledOne() {
+    TestSandbox sandbox;
+    const QString runtime = useRuntimeFolder(sandbox);
+    LockHolder holder(runtime);
+    QVERIFY(holder.waitUntilHeld());
 
     QVERIFY(!LinuxPlatform().acquireSingleInstance("KELDA"));
 
-    owner.kill();
-    QVERIFY(owner.waitForFinished());
+    // Killed, it leaves its lock file; the program it started lives on.
+    holder.kill();
+    QVERIFY(QFile::exists(runtime + "/KELDA.lock"));
     LinuxPlatform successor;
     QVERIFY(successor.acquireSingleInstance("KELDA"));
-    QVERIFY(!readAll(lockPath).startsWith(QByteArray::number(ownerPid) + "\n"));
     qunsetenv("XDG_RUNTIME_DIR");
 }
 
@@ -380,5 +491,71 @@ void TestPlatformLinux::hiddenAndReadOnlyEntries() {
         QStringList("locked.txt"));
 }
 
-QTEST_GUILESS_MAIN(TestPlatformLinux)
+Q_DECLARE_METATYPE(FolderProtection)
+
+void TestPlatformLinux::folderProtection_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<FolderProtection>("expected");
+    const auto row = [](const char* name, const char* folder, FolderProtection expected) {
+        QTest::newRow(name) << QString::fromUtf8(folder) << expected;
+    };
+    using P = FolderProtection;
+    row("the root", "/", P::DriveRoot);
+    row("the root through a link", "<sandbox>/to-root/", P::DriveRoot);
+    row("a mount point", "<sandbox>/usb/", P::DriveRoot);
+    row("/usr", "/usr/", P::SystemFolder);
+    row("/bin, a link on merged systems", "/bin/", P::SystemFolder);
+    row("/etc without closing separator", "/etc", P::SystemFolder);
+    row("inside /usr", "/usr/share/doc/", P::SystemFolder);
+    row("/opt", "/opt/", P::SystemFolder);
+    row("/tmp", "/tmp/", P::SystemFolder);
+    row("the home folder", "<home>/", P::UserFolder);
+    row("desktop", "<home>/Desktop/", P::UserFolder);
+    row("documents", "<home>/Documents/", P::UserFolder);
+    row("downloads", "<home>/Downloads", P::UserFolder);
+    row("a folder holding the home folder", "<sandbox>/", P::UserFolder);
+    row("the executable's folder", "<sandbox>/app/", P::ProgramFolder);
+    row("the data folder", "<sandbox>/app/data/", P::ProgramFolder);
+    row("through \"..\"", "<sandbox>/app/tools/../", P::ProgramFolder);
+    row("a program in the executable's folder", "<sandbox>/app/tools/", P::None);
+    row("a program in the documents", "<home>/Documents/Tool/", P::None);
+    row("a program in the home folder", "<home>/Apps/Tool/", P::None);
+    row("a program on a drive", "<sandbox>/usb/Apps/Tool/", P::None);
+    row("a program under /opt", "<sandbox>/opt-like/Tool/", P::None);
+    row("a missing folder", "<sandbox>/missing/", P::None);
+    row("no folder", "", P::None);
+}
+
+void TestPlatformLinux::folderProtection() {
+    QFETCH(QString, folder);
+    QFETCH(FolderProtection, expected);
+    TestSandbox sandbox;
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    const QString home = sandbox.root() + "/home";
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char* made : {"home/Desktop/", "home/Documents/Tool/", "home/Downloads/",
+                             "home/Apps/Tool/", "app/data/", "app/tools/", "opt-like/Tool/"})
+        QVERIFY(QDir().mkpath(sandbox.root() + "/" + made));
+    QVERIFY(QFile::link("/", sandbox.root() + "/to-root"));
+    std::optional<TestMount> usb;
+    if (folder.contains("<sandbox>/usb")) {
+        usb.emplace(TestMount::tmpfs(sandbox.root() + "/usb"));
+        if (!usb->isMounted())
+            QSKIP(qPrintable(usb->refusal()));
+        QVERIFY(QDir().mkpath(sandbox.root() + "/usb/Apps/Tool"));
+    }
+    folder.replace("<sandbox>", sandbox.root()).replace("<home>", home);
+
+    QCOMPARE(sandbox.platform.folderProtection(folder.toStdString()), expected);
+    QCOMPARE(FolderKeptReason(folder).isEmpty(), expected == FolderProtection::None);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet(LockHolderVariable))
+        return runLockHolder();
+    TestPlatformLinux test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_platform_linux.moc"

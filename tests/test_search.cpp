@@ -1,9 +1,16 @@
 #include "TestSupport.h"
+#include "uBackgroundSearch.h"
 #include "uCommon.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QtTest>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +28,85 @@ void buildTree(const TestSandbox& sandbox) {
     QFile::link(sandbox.root() + "/tree", sandbox.root() + "/tree/loop");
 }
 
+// A chain of folders called `name` below `top`, `levels` deep, each holding "x.exe": made
+// through folder handles, since its far end lies beyond the longest path the system opens.
+// Returns the paths of the programs in it, shallowest first.
+QStringList buildDeepChain(const QString& top, int levels, const QString& name = "d") {
+    const QByteArray folderName = name.toLocal8Bit();
+    QDir().mkpath(top);
+    QStringList programs;
+    QString path = top;
+    int folder = ::open(top.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < levels && folder >= 0; ++level) {
+        ::mkdirat(folder, folderName.constData(), 0755);
+        const int next = ::openat(folder, folderName.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = next;
+        path += "/" + name;
+        ::close(::openat(folder, "x.exe", O_WRONLY | O_CREAT, 0644));
+        programs << path + "/x.exe";
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return programs;
+}
+
+bool openable(const QString& path) {
+    return path.toLocal8Bit().size() < PATH_MAX;
+}
+
+// root/tree as buildTree makes it, with more that a walk has to pass: links to a file, to a
+// folder outside, a broken link, a folder nobody may read, and a chain too deep to open.
+void buildHostileTree(const TestSandbox& sandbox) {
+    buildTree(sandbox);
+    const QString tree = sandbox.root() + "/tree";
+    sandbox.writeFile("outside/o.exe");
+    sandbox.writeFile("tree/closed/c.exe");
+    QFile::setPermissions(tree + "/closed", QFileDevice::Permissions());
+    QFile::link(sandbox.root() + "/outside", tree + "/outside-link");
+    QFile::link(tree + "/a.exe", tree + "/sub/a-link.exe");
+    QFile::link(tree + "/gone", tree + "/sub/broken.exe");
+    buildDeepChain(tree + "/sub/chain", 30, QString(200, 'L'));
+}
+
+void removeTree(const TestSandbox& sandbox) {
+    QFile::setPermissions(sandbox.root() + "/tree/closed",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Through folder handles: the chain is too deep for path-based removal.
+    DeleteTree(sandbox.root() + "/tree");
+}
+
+// Holds the walk at its first look at a subfolder until the test lets it go on.
+class PausingPlatform : public TestPlatform {
+public:
+    QSemaphore reached;
+    QSemaphore release;
+    bool isHiddenEntry(const std::string& path) const override {
+        if (!m_paused.exchange(true)) {
+            const_cast<QSemaphore&>(reached).release();
+            const_cast<QSemaphore&>(release).acquire();
+        }
+        return TestPlatform::isHiddenEntry(path);
+    }
+
+private:
+    mutable std::atomic<bool> m_paused{false};
+};
+
+// Runs a background search to its end and returns its finds.
+QStringList backgroundFinds(const QString& path, const QString& mask, int depth) {
+    TBackgroundSearch search(path, mask, depth);
+    QSignalSpy finished(&search, &TBackgroundSearch::Finished);
+    search.Start();
+    if (!finished.wait(60000))
+        return {"<did not finish>"};
+    if (search.IsRunning() || search.WasCancelled() || !search.Failure().isEmpty())
+        return {"<ended badly>"};
+    if (search.Progress().FindCount() != search.Finds().size())
+        return {"<progress counted another number>"};
+    return search.Finds();
+}
+
 } // namespace
 
 class TestSearch : public QObject {
@@ -32,6 +118,13 @@ private slots:
     void searchFinds_data();
     void searchFinds();
     void ownFilesComeBeforeEachSubfolderDepthFirst();
+    void executableFilesChoice_data();
+    void executableFilesChoice();
+    void backgroundWalkGivesTheSynchronousFinds_data();
+    void backgroundWalkGivesTheSynchronousFinds();
+    void backgroundWalkReportsProgressAndCancels();
+    void deepTreeIsWalkedUpToThePathLimit();
+    void maskChoicesOfThisSystem();
 };
 
 void TestSearch::isDotEntry_data() {
@@ -103,6 +196,16 @@ void TestSearch::searchFinds_data() {
     QTest::newRow("brackets are literal") << "none"
                                           << "[ab].exe"
                                           << "" << QStringList();
+    QTest::newRow("several patterns") << "none"
+                                      << "a.exe;*.txt;README"
+                                      << "" << QStringList{"README", "a.exe", "notes.txt"};
+    QTest::newRow("blanks and empty patterns ignored")
+        << "0"
+        << " *.txt ; ;inner.*;"
+        << "" << QStringList{"folder.exe/inner.exe", "notes.txt"};
+    QTest::newRow("only separators") << "all"
+                                     << ";;"
+                                     << "" << QStringList();
 }
 
 void TestSearch::searchFinds() {
@@ -146,6 +249,131 @@ void TestSearch::ownFilesComeBeforeEachSubfolderDepthFirst() {
         QCOMPARE(z, y + 1);
         QVERIFY(w == 2 || w == 4);
     }
+}
+
+void TestSearch::executableFilesChoice_data() {
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("alone") << ExecutableFilesMask()
+                           << QStringList{"run", "sub/tool.AppImage", "tool-link"};
+    QTest::newRow("with a pattern")
+        << "*.txt; " + ExecutableFilesMask()
+        << QStringList{"notes.txt", "run", "sub/tool.AppImage", "tool-link"};
+    QTest::newRow("AppImage pattern") << "*.appimage" << QStringList{"sub/tool.AppImage"};
+}
+
+// An execute bit for anyone counts; folders, links to folders and plain files do not.
+void TestSearch::executableFilesChoice() {
+    QFETCH(QString, mask);
+    QFETCH(QStringList, expected);
+    TestSandbox sandbox;
+    const QString tree = sandbox.root() + "/tree";
+    const QString run = sandbox.writeFile("tree/run");
+    const QString tool = sandbox.writeFile("tree/sub/tool.AppImage");
+    sandbox.writeFile("tree/notes.txt");
+    sandbox.writeFile("tree/plain");
+    QFile::setPermissions(run, QFile::permissions(run) | QFileDevice::ExeOwner);
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOther);
+    QFile::link(tool, tree + "/tool-link");
+    QFile::link(tree + "/sub", tree + "/folder-link");
+
+    QStringList finds;
+    SearchFiles(tree, mask, true, finds);
+
+    QCOMPARE(relativeSorted(finds, tree + "/"), expected);
+}
+
+void TestSearch::backgroundWalkGivesTheSynchronousFinds_data() {
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("all levels") << "*.exe" << SearchAllLevels;
+    QTest::newRow("folder only") << "*.exe" << -1;
+    QTest::newRow("depth 1") << "*.exe" << 1;
+    QTest::newRow("several patterns") << "*.exe;*.txt;README" << SearchAllLevels;
+}
+
+void TestSearch::backgroundWalkGivesTheSynchronousFinds() {
+    QFETCH(QString, mask);
+    QFETCH(int, depth);
+    TestSandbox sandbox;
+    buildHostileTree(sandbox);
+    const QString tree = sandbox.root() + "/tree";
+
+    QStringList synchronous;
+    if (depth == SearchAllLevels || depth < 0)
+        SearchFiles(tree, mask, depth >= 0, synchronous);
+    else
+        SearchFilesDepth(tree, mask, depth, synchronous);
+    const QStringList background = backgroundFinds(tree, mask, depth);
+    removeTree(sandbox);
+
+    QVERIFY(!synchronous.isEmpty());
+    QCOMPARE(background, synchronous);
+    if (depth == SearchAllLevels && mask == "*.exe")
+        QVERIFY(synchronous.contains(tree + "/sub/a-link.exe"));
+    for (const QString& find : synchronous) {
+        QVERIFY2(!find.contains("/outside"), qPrintable(find));
+        QVERIFY2(openable(find), "a find beyond the path limit");
+    }
+}
+
+void TestSearch::backgroundWalkReportsProgressAndCancels() {
+    TestSandbox sandbox;
+    PausingPlatform pausing;
+    pausing.exePath = sandbox.platform.exePath;
+    setPlatform(&pausing);
+    for (const char* file : {"one.exe", "two.exe", "sub/three.exe", "sub2/four.exe"})
+        sandbox.writeFile(QString("tree/") + file);
+    const QString tree = sandbox.root() + "/tree";
+
+    TBackgroundSearch search(tree, "*.exe", SearchAllLevels);
+    QSignalSpy finished(&search, &TBackgroundSearch::Finished);
+    search.Start();
+    QVERIFY(pausing.reached.tryAcquire(1, 10000));
+    QVERIFY(search.IsRunning());
+    QCOMPARE(search.Progress().CurrentFolder(), tree + "/");
+    QCOMPARE(search.Progress().FindCount(), 2);
+    search.Cancel();
+    pausing.release.release();
+
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!search.IsRunning());
+    QVERIFY(search.WasCancelled());
+    QVERIFY(search.Finds().isEmpty());
+    QCOMPARE(search.Progress().CurrentFolder(), tree + "/");
+    setPlatform(&sandbox.platform);
+}
+
+// The chain runs past the longest path the system opens: the walk goes down as far as it can
+// (on its own thread, whose stack is no deeper than the main one), lists no path it could not
+// open, and goes on with the folders after the chain.
+void TestSearch::deepTreeIsWalkedUpToThePathLimit() {
+    TestSandbox sandbox;
+    const QString tree = sandbox.root() + "/tree";
+    const QStringList chain = buildDeepChain(tree + "/chain", 2100);
+    const QString after = sandbox.writeFile("tree/zz/after.exe");
+    QStringList reachable;
+    std::copy_if(chain.begin(), chain.end(), std::back_inserter(reachable), openable);
+    QVERIFY(reachable.size() > 100 && reachable.size() < chain.size());
+
+    const QStringList finds = backgroundFinds(tree, "*.exe", SearchAllLevels);
+    QStringList synchronous;
+    SearchFiles(tree, "*.exe", true, synchronous);
+    DeleteTree(tree);
+
+    QCOMPARE(finds, synchronous);
+    QCOMPARE(QSet<QString>(finds.begin(), finds.end()),
+             QSet<QString>(reachable.begin(), reachable.end()) + QSet<QString>{after});
+    QCOMPARE(finds.indexOf(reachable.first()) + 1, finds.indexOf(reachable.at(1)));
+}
+
+void TestSearch::maskChoicesOfThisSystem() {
+    QCOMPARE(SearchMaskChoices(),
+             (QStringList{"*.exe", "*.exe;*.com;*.bat", "*.AppImage", QString("可执行文件")}));
+    QCOMPARE(SearchDepthFor(true, true, 3), SearchAllLevels);
+    QCOMPARE(SearchDepthFor(false, true, 3), 3);
+    QCOMPARE(SearchDepthFor(false, true, -2), -2);
+    QCOMPARE(SearchDepthFor(false, false, 3), -1);
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

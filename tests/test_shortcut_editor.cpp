@@ -179,6 +179,22 @@ private slots:
         QCOMPARE(memoText(dialog), chosen);
     }
 
+    // The picker answers with "/" on every system; the editor shows and stores the system's own
+    // spelling, so a browsed program is not stored a second time spelled another way.
+    void browsedPathTakesTheSystemsSeparators() {
+        WindowsSpellingPlatform windows;
+        windows.exePath = "E:\\kelda.exe";
+        setPlatform(&windows);
+        const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
+        TfrmShortCut dialog;
+        UiTestHooks::queueOpenFile("E:/Apps/Tool/tool.exe");
+        widget<QPushButton>(dialog, "RzButton1")->click();
+
+        QCOMPARE(edit(dialog, "RzEditFile")->text(), QString("E:\\Apps\\Tool\\tool.exe"));
+        QCOMPARE(memoText(dialog), QString("E:\\Apps\\Tool\\tool.exe"));
+        QCOMPARE(edit(dialog, "RzEditText")->text(), QString("tool"));
+    }
+
     void cancelledBrowseChangesNothing() {
         TfrmShortCut dialog;
         fill(dialog, "Tool", "E:\\Apps\\tool.exe");

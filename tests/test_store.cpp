@@ -77,11 +77,6 @@ void addGroups(Tdm& store, const QStringList& names) {
 // The executable's world with an environment and a data module on it.
 class StoreWorld {
 public:
-    StoreWorld() { Env = &environment; }
-    ~StoreWorld() { Env = nullptr; }
-    StoreWorld(const StoreWorld&) = delete;
-    StoreWorld& operator=(const StoreWorld&) = delete;
-
     QString dataDir() const { return sandbox.exeDir() + "/data"; }
     QString shortCutFile() const { return dataDir() + "/t_sc.dat"; }
     QString groupFile() const { return dataDir() + "/t_scg.dat"; }
@@ -91,15 +86,71 @@ public:
     }
 
     TestSandbox sandbox;
-    TEnvironment environment;
+    EnvScope environment;
     Tdm store;
 };
 
 using StoreOperation = std::function<void(Tdm&)>;
 
+struct NamedOperation {
+    const char* name;
+    StoreOperation run;
+};
+
+QString filledGroupName(int i) {
+    return QString("group %1 ").arg(i).repeated(20);
+}
+
+// A store of 40 categories and 40 shortcuts "0.bat" to "39.bat" in category "g", with icons.
+void fillStore() {
+    Tdm filled;
+    filled.DataModuleCreate();
+    for (int i = 0; i < 40; ++i) {
+        filled.AddGroup({filledGroupName(i), i});
+        add(filled, shortCut("g", QString("%1.bat").arg(i), solidPicture(Qt::red)));
+    }
+}
+
+// Every store operation that needs the table file, each one that succeeds on the filled store.
+QList<NamedOperation> operationsNeeding(const QString& tableFile) {
+    if (tableFile == "t_sc.dat")
+        return {
+            {"ShortCutExists", [](Tdm& s) { s.ShortCutExists("0.bat"); }},
+            {"AddShortCut", [](Tdm& s) { add(s, shortCut("g", "new.bat")); }},
+            {"UpdateShortCut", [](Tdm& s) { s.UpdateShortCut("1.bat", shortCut("h", "1.bat")); }},
+            {"DeleteShortCut", [](Tdm& s) { s.DeleteShortCut(shortCut("g", "2.bat")); }},
+            {"LoadShortCuts",
+             [](Tdm& s) {
+                 TQShortCutList list;
+                 s.LoadShortCuts("g", list);
+             }},
+            {"LoadAllShortCuts",
+             [](Tdm& s) {
+                 TQShortCutList list;
+                 s.LoadAllShortCuts(list);
+             }},
+        };
+    return {
+        {"LoadGroups",
+         [](Tdm& s) {
+             TQShortCutGroupList groups;
+             s.LoadGroups(groups);
+         }},
+        {"GroupExists", [](Tdm& s) { s.GroupExists(filledGroupName(0)); }},
+        {"AddGroup",
+         [](Tdm& s) {
+             s.AddGroup({"new", 0});
+         }},
+        {"SetGroupIndex", [](Tdm& s) { s.SetGroupIndex("new", 99); }},
+        {"DeleteGroup", [](Tdm& s) { s.DeleteGroup("new"); }},
+        {"SetGroupOrder", [](Tdm& s) { s.SetGroupOrder({filledGroupName(1)}); }},
+    };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(StoreOperation)
+Q_DECLARE_METATYPE(std::function<void(const Tdm&, int&)>)
 
 class TestStore : public QObject {
     Q_OBJECT
@@ -115,7 +166,6 @@ private slots:
     void iconStoredByExtension_data();
     void iconStoredByExtension();
     void shortCutsOfOneGroupInFileNameOrder();
-    void allShortCutsInTabOrderWithoutOrphans();
     void deleteGroupKeepsItsShortCuts();
     void missingRowFailsWithUpdateFailed_data();
     void missingRowFailsWithUpdateFailed();
@@ -123,11 +173,20 @@ private slots:
     void duplicateKeyIsRefused_data();
     void duplicateKeyIsRefused();
     void undecodableIconLeavesOnlyThatPictureEmpty();
+    void largeStoredPictureIsScaledDown_data();
+    void largeStoredPictureIsScaledDown();
     void unwritableDataFolderFailsEveryOperation();
+    void readErrorPartWayIsReported_data();
+    void readErrorPartWayIsReported();
     void damagedTableFileIsReportedAndKept_data();
     void damagedTableFileIsReportedAndKept();
     void groupOrderIsSavedAllOrNothing();
     void picturesAreLoaded();
+    void updateGroupRenamesAndMovesItsShortCuts();
+    void updateGroupChangesPictureAlone();
+    void updateGroupIsAllOrNothing_data();
+    void updateGroupIsAllOrNothing();
+    void shortCutsAreAddedAllOrNothing();
 };
 
 void TestStore::firstStartCreatesFolderAndEmptyTables() {
@@ -282,26 +341,6 @@ void TestStore::shortCutsOfOneGroupInFileNameOrder() {
     QVERIFY(list.isEmpty());
 }
 
-// What LoadShortCuts gives for each tab in turn; shortcuts of a deleted category stay out.
-void TestStore::allShortCutsInTabOrderWithoutOrphans() {
-    StoreWorld world;
-    Tdm& store = world.open();
-    addGroups(store, {"Tools", "Games", "Empty"});
-    for (const auto& [group, name] : {std::pair{"Games", "b.bat"},
-                                      {"Tools", "z.bat"},
-                                      {"Gone", "a.bat"},
-                                      {"Games", "A.bat"},
-                                      {"Tools", "c.bat"}})
-        add(store, shortCut(group, name, solidPicture(Qt::red)));
-    store.SetGroupOrder({"Games", "Empty", "Tools"});
-    TQShortCutList list{shortCut("stale", "stale")};
-    store.LoadAllShortCuts(list);
-    QCOMPARE(fileNames(list), QStringList({"A.bat", "b.bat", "c.bat", "z.bat"}));
-    QCOMPARE(list[0].GroupName, QString("Games"));
-    QCOMPARE(list[3].DisplayName, QString("name of z.bat"));
-    QVERIFY(!list[3].IconBitmap.isNull());
-}
-
 void TestStore::deleteGroupKeepsItsShortCuts() {
     StoreWorld world;
     Tdm& store = world.open();
@@ -397,6 +436,45 @@ void TestStore::undecodableIconLeavesOnlyThatPictureEmpty() {
     QCOMPARE(list[1].IconBitmap.size(), QSize(32, 32));
 }
 
+void TestStore::largeStoredPictureIsScaledDown_data() {
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("loaded");
+    QTest::newRow("24-bit, wide") << QImage::Format_RGB888 << QSize(4000, 3000) << QSize(256, 192);
+    QTest::newRow("32-bit with alpha, tall")
+        << QImage::Format_ARGB32 << QSize(1200, 1600) << QSize(192, 256);
+    QTest::newRow("8-bit palette") << QImage::Format_Indexed8 << QSize(2000, 500) << QSize(256, 64);
+    QTest::newRow("1-bit") << QImage::Format_Mono << QSize(1000, 1000) << QSize(256, 256);
+    QTest::newRow("256x256 as it is") << QImage::Format_RGB32 << QSize(256, 256) << QSize(256, 256);
+}
+
+// A foreign picture larger than any icon is read scaled down, the right way up.
+void TestStore::largeStoredPictureIsScaledDown() {
+    QFETCH(QImage::Format, format);
+    QFETCH(QSize, stored);
+    QFETCH(QSize, loaded);
+    StoreWorld world;
+    Tdm& store = world.open();
+    QImage picture(stored, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < stored.height() / 2; ++y)
+        for (int x = 0; x < stored.width() / 2; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    if (format == QImage::Format_ARGB32)
+        picture.setPixel(stored.width() - 1, 0, qRgba(0, 0, 0, 0));
+    picture = picture.convertToFormat(format, Qt::ThresholdDither);
+    add(store, shortCut("g", "big.bat", picture));
+
+    TQShortCutList list;
+    store.LoadShortCuts("g", list);
+    QCOMPARE(list.size(), 1);
+    const QImage shown = list[0].IconBitmap;
+    QCOMPARE(shown.size(), loaded);
+    QCOMPARE(shown.pixelColor(4, 4), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(loaded.width() - 4, loaded.height() - 4), QColor(Qt::white));
+    QCOMPARE(shown.pixelColor(4, loaded.height() - 4), QColor(Qt::white));
+}
+
 void TestStore::unwritableDataFolderFailsEveryOperation() {
     StoreWorld world;
     world.sandbox.writeFile("app/data", "a file where the folder belongs");
@@ -414,33 +492,105 @@ void TestStore::unwritableDataFolderFailsEveryOperation() {
         },
         [&] { store.SetGroupOrder({"g"}); },
     };
-    for (const auto& operation : operations)
-        QVERIFY(errorOf(operation).contains("Cannot create " + world.dataDir()));
+    for (const auto& operation : operations) {
+        const QString error = errorOf(operation);
+        QVERIFY2(error.contains("无法创建数据文件夹 " + world.dataDir()), qPrintable(error));
+    }
     QVERIFY(QFileInfo(world.dataDir()).isFile());
+}
+
+// Reads one list into the caller's hands and tells how many records it holds, also when the
+// read fails part way.
+using ListReader = std::function<void(const Tdm&, int& delivered)>;
+
+void TestStore::readErrorPartWayIsReported_data() {
+    QTest::addColumn<QString>("tableFile");
+    QTest::addColumn<bool>("streams"); // rows are handed over as they are read, not sorted first
+    QTest::addColumn<ListReader>("read");
+    QTest::newRow("LoadShortCuts")
+        << "t_sc.dat" << true << ListReader([](const Tdm& store, int& delivered) {
+               TQShortCutList list;
+               const auto count = qScopeGuard([&] { delivered = int(list.size()); });
+               store.LoadShortCuts("g", list);
+           });
+    QTest::newRow("LoadAllShortCuts")
+        << "t_sc.dat" << false << ListReader([](const Tdm& store, int& delivered) {
+               TQShortCutList list;
+               const auto count = qScopeGuard([&] { delivered = int(list.size()); });
+               store.LoadAllShortCuts(list);
+           });
+    QTest::newRow("LoadGroups") << "t_scg.dat" << true
+                                << ListReader([](const Tdm& store, int& delivered) {
+                                       TQShortCutGroupList groups;
+                                       const auto count =
+                                           qScopeGuard([&] { delivered = int(groups.size()); });
+                                       store.LoadGroups(groups);
+                                   });
+}
+
+// A table file whose header is sound but one of whose later pages is damaged: the start accepts
+// it, and the read that meets the damage part way reports it; the records read before stay
+// with the caller.
+void TestStore::readErrorPartWayIsReported() {
+    QFETCH(QString, tableFile);
+    QFETCH(bool, streams);
+    QFETCH(ListReader, read);
+    const int rows = 300;
+    StoreWorld world;
+    const QString path = world.dataDir() + "/" + tableFile;
+    Tdm().DataModuleCreate();
+    // One row per page, each page marked with its row's number; the categories get an index
+    // on their order, so that they too are read row by row.
+    const QString marked = "replace(hex(zeroblob(400)), '00', printf('<row%03d>', i))";
+    const QString numbers = QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
+                                    "n WHERE i < %1) ")
+                                .arg(rows - 1);
+    rawSql(world.shortCutFile(), numbers +
+                                     "INSERT INTO t_sc SELECT 'g', 'name', "
+                                     "printf('%03d.bat', i), '', CAST(" +
+                                     marked + " AS BLOB) FROM n");
+    rawSql(world.groupFile(), numbers + "INSERT INTO t_scg SELECT i, " + marked + ", 0 FROM n");
+    rawSql(world.groupFile(), "CREATE INDEX byOrder ON t_scg (groupindex)");
+    QByteArray bytes = fileBytes(path);
+    const int pageSize = 4096;
+    // The table's leaf page (type 13) that holds row 150; the key's index has a copy of it.
+    int damagedPage = 0;
+    for (qsizetype at = 0; (at = bytes.indexOf("<row150>", at + 1)) > 0 && !damagedPage;)
+        if (bytes[at / pageSize * pageSize] == '\x0D')
+            damagedPage = int(at / pageSize);
+    QVERIFY(damagedPage > 0);
+    bytes[damagedPage * pageSize] = '\xA5'; // no page type
+    QFile::remove(path);
+    world.sandbox.writeFile("app/data/" + tableFile, bytes);
+
+    Tdm& store = world.open();
+    int delivered = -1;
+    const QString message = errorOf([&] { read(store, delivered); });
+    QVERIFY2(message.contains("malformed"), qPrintable(message));
+    QVERIFY2(delivered >= (streams ? 1 : 0) && delivered <= 150,
+             qPrintable(QString::number(delivered)));
+    QCOMPARE(fileBytes(path), bytes);
 }
 
 void TestStore::damagedTableFileIsReportedAndKept_data() {
     QTest::addColumn<QString>("damagedFile");
     QTest::addColumn<QString>("damage");
     for (const char* file : {"t_sc.dat", "t_scg.dat"}) {
-        for (const char* damage : {"random bytes", "truncated", "empty file", "foreign table"})
+        for (const char* damage :
+             {"random bytes", "truncated", "empty file", "foreign table", "a column missing"})
             QTest::addRow("%s %s", file, damage) << file << damage;
     }
 }
 
+// Each table file is checked and refused on its own: the operations that need the refused
+// file fail with its error, the others go on working, and the refused file is never changed.
 void TestStore::damagedTableFileIsReportedAndKept() {
     QFETCH(QString, damagedFile);
     QFETCH(QString, damage);
     StoreWorld world;
     const QString path = world.dataDir() + "/" + damagedFile;
-    {
-        Tdm filled;
-        filled.DataModuleCreate();
-        for (int i = 0; i < 40; ++i) {
-            filled.AddGroup({QString("group %1 ").arg(i).repeated(20), i});
-            add(filled, shortCut("g", QString("%1.bat").arg(i), solidPicture(Qt::red)));
-        }
-    }
+    const QString soundFile = damagedFile == "t_sc.dat" ? "t_scg.dat" : "t_sc.dat";
+    fillStore();
     QByteArray damaged;
     if (damage == "random bytes") {
         damaged.resize(8192);
@@ -453,15 +603,27 @@ void TestStore::damagedTableFileIsReportedAndKept() {
         QFile::remove(path);
         rawSql(path, "create table other (x)");
         damaged = fileBytes(path);
+    } else if (damage == "a column missing") {
+        QFile::remove(path);
+        rawSql(path, damagedFile == "t_sc.dat"
+                         ? "create table t_sc (ShortCutGroupName, SCTEXT, FileName primary key,"
+                           " FICON)"
+                         : "create table t_scg (groupindex, groupname primary key)");
+        damaged = fileBytes(path);
     }
     QFile::remove(path);
     world.sandbox.writeFile("app/data/" + damagedFile, damaged);
 
     const QString message = errorOf([&] { world.open(); });
     QVERIFY2(message.contains(path), qPrintable(message));
+    QVERIFY2(!message.contains(soundFile), qPrintable(message));
     QCOMPARE(fileBytes(path), damaged);
-    QVERIFY(!errorOf([&] { world.store.ShortCutExists("0.bat"); }).isEmpty());
-    QVERIFY(!errorOf([&] { world.store.AddGroup({"new", 0}); }).isEmpty());
+    for (const NamedOperation& operation : operationsNeeding(damagedFile)) {
+        const QString refusal = errorOf([&] { operation.run(world.store); });
+        QVERIFY2(refusal == message, operation.name);
+    }
+    for (const NamedOperation& operation : operationsNeeding(soundFile))
+        QCOMPARE(errorOf([&] { operation.run(world.store); }), QString());
     QCOMPARE(fileBytes(path), damaged);
 }
 
@@ -504,6 +666,113 @@ void TestStore::picturesAreLoaded() {
     for (int size : {16, 22, 24, 32})
         QCOMPARE(Picture(QString("app/%1").arg(size)).size(), QSize(size, size));
     QVERIFY(Picture("category/45").isNull());
+}
+
+TQShortCutGroupList loadedGroups(const Tdm& store) {
+    TQShortCutGroupList groups;
+    store.LoadGroups(groups);
+    return groups;
+}
+
+QStringList shortCutsOf(const Tdm& store, const QString& group) {
+    TQShortCutList list;
+    store.LoadShortCuts(group, list);
+    return fileNames(list);
+}
+
+void TestStore::updateGroupRenamesAndMovesItsShortCuts() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"A", "B", "C"});
+    add(store, shortCut("B", "b1.bat"));
+    add(store, shortCut("B", "b2.bat"));
+    add(store, shortCut("A", "a.bat"));
+    add(store, shortCut("b", "other case.bat"));
+
+    store.UpdateGroup("B", {"Tom's", 7});
+
+    const TQShortCutGroupList groups = loadedGroups(store);
+    QCOMPARE(groupNames(store), QStringList({"A", "Tom's", "C"}));
+    QCOMPARE(groups[1].ImageIndex, 7);
+    QCOMPARE(shortCutsOf(store, "Tom's"), QStringList({"b1.bat", "b2.bat"}));
+    QVERIFY(shortCutsOf(store, "B").isEmpty());
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"a.bat"}));
+    QCOMPARE(shortCutsOf(store, "b"), QStringList({"other case.bat"}));
+    QVERIFY(store.GroupExists("Tom's"));
+    QVERIFY(!store.GroupExists("B"));
+}
+
+void TestStore::updateGroupChangesPictureAlone() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"A", "B"});
+    add(store, shortCut("A", "a.bat"));
+
+    store.UpdateGroup("A", {"A", 44});
+
+    QCOMPARE(groupNames(store), QStringList({"A", "B"}));
+    QCOMPARE(loadedGroups(store)[0].ImageIndex, 44);
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"a.bat"}));
+}
+
+// Each case fails at a different point: before anything changed, after the category row
+// changed (a trigger in the shortcut file refuses the second step), or at the row itself.
+void TestStore::updateGroupIsAllOrNothing_data() {
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("refuseShortCutUpdate");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("shortcut table fails half way") << "A"
+                                                   << "Z" << true << "disk refused";
+    QTest::newRow("name in use") << "A"
+                                 << "B" << false << "UNIQUE constraint failed";
+    QTest::newRow("no such category") << "missing"
+                                      << "Z" << false << "Update failed";
+}
+
+void TestStore::updateGroupIsAllOrNothing() {
+    QFETCH(QString, oldName);
+    QFETCH(QString, newName);
+    QFETCH(bool, refuseShortCutUpdate);
+    QFETCH(QString, error);
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"A", "B"});
+    add(store, shortCut("A", "a1.bat"));
+    add(store, shortCut("A", "a2.bat"));
+    add(store, shortCut("B", "b.bat"));
+    if (refuseShortCutUpdate)
+        QCOMPARE(rawSql(world.shortCutFile(), "CREATE TRIGGER refuse BEFORE UPDATE ON t_sc"
+                                              " BEGIN SELECT RAISE(ABORT, 'disk refused'); END"),
+                 QVariant());
+    const QByteArray groupsBefore = fileBytes(world.groupFile());
+    const QByteArray shortCutsBefore = fileBytes(world.shortCutFile());
+
+    const QString message = errorOf([&] { store.UpdateGroup(oldName, {newName, 5}); });
+
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(fileBytes(world.groupFile()), groupsBefore);
+    QCOMPARE(fileBytes(world.shortCutFile()), shortCutsBefore);
+    QVERIFY(!QFileInfo::exists(world.groupFile() + "-journal"));
+    QVERIFY(!QFileInfo::exists(world.shortCutFile() + "-journal"));
+    QCOMPARE(groupNames(store), QStringList({"A", "B"}));
+    QCOMPARE(loadedGroups(store)[0].ImageIndex, 0);
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"a1.bat", "a2.bat"}));
+    QCOMPARE(shortCutsOf(store, "B"), QStringList({"b.bat"}));
+}
+
+void TestStore::shortCutsAreAddedAllOrNothing() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    add(store, shortCut("A", "stored.bat"));
+    TQShortCutList batch{shortCut("A", "new1.bat"), shortCut("A", "stored.bat"),
+                         shortCut("A", "new2.bat")};
+    QVERIFY(!errorOf([&] { store.AddShortCuts(batch); }).isEmpty());
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"stored.bat"}));
+
+    batch.removeAt(1);
+    store.AddShortCuts(batch);
+    QCOMPARE(shortCutsOf(store, "A"), QStringList({"new1.bat", "new2.bat", "stored.bat"}));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -1,4 +1,5 @@
 #include "AppWorld.h"
+#include "TrayMenu.h"
 #include "uUiKit.h"
 #include "udMenuItem.h"
 
@@ -10,47 +11,17 @@
 
 namespace {
 
-QMenu* trayMenu() {
-    return frmMain->findChild<QMenu*>("PopupMenu1");
-}
-
-// Opens the menu as the tray icon does: its before-opening event rebuilds it.
-void openTrayMenu() {
-    emit trayMenu()->aboutToShow();
-}
-
-// The caption as the user reads it ("&&" shows as "&").
-QString shownCaption(const QAction* item) {
-    QString caption = item->text();
-    return caption.replace("&&", "&");
-}
-
-// One line per item: "-" for a separator, " >" marks an item with a submenu.
-QStringList menuShape(const QMenu* menu) {
-    QStringList shape;
-    for (const QAction* item : menu->actions()) {
-        if (item->isSeparator())
-            shape.append("-");
-        else
-            shape.append(shownCaption(item) + (item->menu() ? " >" : ""));
-    }
-    return shape;
-}
-
 QStringList fixedEnd() {
     return {"-", "设置", "退出"};
 }
 
-QAction* categoryItem(const QString& caption) {
-    for (QAction* item : trayMenu()->actions())
-        if (shownCaption(item) == caption)
-            return item;
-    qFatal("no tray menu item %s", qPrintable(caption));
+QSystemTrayIcon* trayIcon() {
+    return frmMain->findChild<QSystemTrayIcon*>("CoolTrayIcon1");
 }
 
 QList<TdSubMenuItem*> programItems(const QString& category) {
     QList<TdSubMenuItem*> items;
-    for (QAction* item : categoryItem(category)->menu()->actions())
+    for (QAction* item : trayItem(category)->menu()->actions())
         items.append(qobject_cast<TdSubMenuItem*>(item));
     return items;
 }
@@ -121,8 +92,8 @@ private slots:
         for (int opening = 0; opening < 2; ++opening) {
             openTrayMenu();
             QCOMPARE(menuShape(trayMenu()), expected);
-            QCOMPARE(menuShape(categoryItem("A")->menu()), QStringList({"drive tool", "batch"}));
-            QCOMPARE(menuShape(categoryItem("工具")->menu()), QStringList({"编辑器"}));
+            QCOMPARE(menuShape(trayItem("A")->menu()), QStringList({"drive tool", "batch"}));
+            QCOMPARE(menuShape(trayItem("工具")->menu()), QStringList({"编辑器"}));
         }
         const QList<TdSubMenuItem*> items = programItems("A");
         QVERIFY(items.at(0) && items.at(1));
@@ -130,12 +101,49 @@ private slots:
         QCOMPARE(items.at(0)->Parameters, QString("%removedrive%/data"));
         QCOMPARE(items.at(1)->FileName, QString("/p/y.bat"));
         QCOMPARE(items.at(1)->Parameters, QString("-v"));
-        QCOMPARE(asMenuPicture(categoryItem("R&D")->icon()),
-                 asMenuPicture(dm->ImageList1.Image(5)));
-        QCOMPARE(asMenuPicture(categoryItem("工具")->icon()),
-                 asMenuPicture(dm->ImageList1.Image(7)));
+        QCOMPARE(asMenuPicture(trayItem("R&D")->icon()), asMenuPicture(dm->ImageList1.Image(5)));
+        QCOMPARE(asMenuPicture(trayItem("工具")->icon()), asMenuPicture(dm->ImageList1.Image(7)));
 
-        categoryItem("R&D")->trigger(); // a plain item: nothing happens
+        trayItem("R&D")->trigger(); // a plain item: nothing happens
+    }
+
+    // A rebuild that fails shows the error and the menu stays shut, without a part of the
+    // list; the next opening builds the whole menu afresh.
+    void failedRebuildKeepsTheMenuShut() {
+        AppWorld world;
+        world.addGroup("A");
+        world.addGroup("B");
+        world.addShortCut("A", "tool", "/p/tool.bat");
+        const QString tableFile = world.sandbox.exeDir() + "/data/t_sc.dat";
+        const QByteArray sound = fileBytes(tableFile);
+        const auto reopenStoreWith = [&](const QByteArray& shortCutTable) {
+            delete dm;
+            QFile file(tableFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(shortCutTable);
+            file.close();
+            dm = new Tdm;
+            Guarded([] { dm->DataModuleCreate(); });
+        };
+        reopenStoreWith("not a table, damaged");
+        world.openWindow();
+        UiTestHooks::reset();
+
+        trayMenu()->popup(QPoint(20, 20));
+        QCoreApplication::processEvents();
+        QVERIFY(!trayMenu()->isVisible());
+        QCOMPARE(UiTestHooks::shownMessages().size(), 1);
+        QCOMPARE(UiTestHooks::shownMessages().first().type, -2);
+        QVERIFY(UiTestHooks::shownMessages().first().text.contains(tableFile));
+        QCOMPARE(menuShape(trayMenu()), fixedEnd());
+
+        reopenStoreWith(sound);
+        UiTestHooks::reset();
+        trayMenu()->popup(QPoint(20, 20));
+        QTRY_VERIFY(trayMenu()->isVisible());
+        QCOMPARE(menuShape(trayMenu()),
+                 QStringList({frmMain->MainTitle(), "-", "A >", "B"}) + fixedEnd());
+        trayMenu()->close();
     }
 
     void pictureFollowsTheProgramFile_data() {
@@ -215,13 +223,19 @@ private slots:
         QCOMPARE(frmMain->windowTitle(), QString("kelda portable drive:E"));
     }
 
+    // The icon's click (Trigger) shows the window; its right click only opens the menu.
     void showMainBringsTheWindowBack_data() {
         QTest::addColumn<bool>("fromMenu");
-        QTest::newRow("menu item") << true;
-        QTest::newRow("icon click") << false;
+        QTest::addColumn<int>("iconActivation");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("menu item") << true << 0 << true;
+        QTest::newRow("icon click") << false << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("icon right click") << false << int(QSystemTrayIcon::Context) << false;
     }
     void showMainBringsTheWindowBack() {
         QFETCH(bool, fromMenu);
+        QFETCH(int, iconActivation);
+        QFETCH(bool, shown);
         AppWorld world;
         world.openWindow();
         frmMain->setWindowState(Qt::WindowMinimized);
@@ -230,10 +244,10 @@ private slots:
             openTrayMenu();
             trayMenu()->actions().first()->trigger();
         } else {
-            frmMain->CoolTrayIcon1Click();
+            emit trayIcon()->activated(QSystemTrayIcon::ActivationReason(iconActivation));
         }
-        QVERIFY(frmMain->isVisible());
-        QVERIFY(!frmMain->isMinimized());
+        QCOMPARE(frmMain->isVisible(), shown);
+        QCOMPARE(frmMain->isMinimized(), !shown);
     }
 
     // The stored path goes to the launch unexpanded, so the drive of the moment counts.
@@ -273,44 +287,58 @@ private slots:
         QTest::newRow("other word") << "yes" << true << true;
         QTest::newRow("missing") << "" << false << true;
     }
+    // The window as the program builds it at start, beside a notification area.
     void startUpQuestionReadsMin() {
         QFETCH(QString, value);
         QFETCH(bool, stored);
         QFETCH(bool, showsWindow);
         AppWorld world;
-        world.openWindow();
+        UiTestHooks::setSystemTrayAvailable(true);
         if (stored)
             platform().writeSetting("min", value.toStdString());
-        bool showMainForm = true;
-        frmMain->CoolTrayIcon1Startup(showMainForm);
-        QCOMPARE(showMainForm, showsWindow);
+        world.openWindow();
+        QCOMPARE(frmMain->ShowMainFormAtStart(), showsWindow);
     }
 
-    // Without a notification area nothing could bring a hidden window back.
+    // Without a notification area nothing could bring a hidden window back. The real
+    // notification area is exercised by the end-to-end test; offscreen there is none.
+    void startsHiddenOnlyWhenATrayExists_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("min");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("tray, start hidden") << true << "1" << false;
+        QTest::newRow("tray, start shown") << true << "0" << true;
+        QTest::newRow("no tray, start hidden") << false << "1" << true;
+        QTest::newRow("no tray, start shown") << false << "0" << true;
+    }
     void startsHiddenOnlyWhenATrayExists() {
+        QFETCH(bool, tray);
+        QFETCH(QString, min);
+        QFETCH(bool, shown);
         AppWorld world;
-        platform().writeSetting("min", "1");
+        UiTestHooks::setSystemTrayAvailable(tray);
+        platform().writeSetting("min", min.toStdString());
         world.openWindow();
-        QCOMPARE(frmMain->ShowMainFormAtStart(), !QSystemTrayIcon::isSystemTrayAvailable());
+        QCOMPARE(frmMain->ShowMainFormAtStart(), shown);
     }
 
-    void minimisingHidesTheWindowInTheTray() {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            QSKIP("no notification area on this display");
-        AppWorld world;
-        world.openWindow();
-        frmMain->showMinimized();
-        QTRY_VERIFY(!frmMain->isVisible());
+    void minimisingHidesTheWindowOnlyIntoATray_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
     }
-
-    void minimisingWithoutATrayKeepsTheWindow() {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            QSKIP("a notification area exists on this display");
+    void minimisingHidesTheWindowOnlyIntoATray() {
+        QFETCH(bool, tray);
         AppWorld world;
+        UiTestHooks::setSystemTrayAvailable(tray);
         world.openWindow();
         frmMain->showMinimized();
-        QTest::qWait(50);
-        QVERIFY(frmMain->isVisible());
+        if (tray) {
+            QTRY_VERIFY(!frmMain->isVisible());
+        } else {
+            QTest::qWait(50);
+            QVERIFY(frmMain->isVisible());
+        }
     }
 };
 

@@ -63,4 +63,13 @@ inline bool pathBeginsWithDrive(const std::string& path, const std::string& driv
            isSeparator(path[drive.size()]);
 }
 
+// True when `path` is `folder` or lies inside it; both are full paths without closing
+// separators, except a root such as "/" or "E:\\", which keeps its own.
+inline bool folderHolds(const std::string& folder, const std::string& path, bool ignoreCase) {
+    if (folder.empty() || path.size() < folder.size() || !beginsWith(path, folder, ignoreCase))
+        return false;
+    return path.size() == folder.size() || isSeparator(folder.back()) ||
+           isSeparator(path[folder.size()]);
+}
+
 } // namespace drivepath

@@ -1,6 +1,9 @@
 #include "PeIconReader.h"
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -12,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint64_t MaxFileSize = 256ull * 1024 * 1024;
+constexpr std::uint64_t PageSize = 4096;
 constexpr std::uint32_t MaxIconDataSize = 16u * 1024 * 1024;
 constexpr std::uint32_t MaxGroupDataSize = 64u * 1024;
 constexpr std::uint32_t ResourceDirectoryIndex = 2;
@@ -22,30 +25,92 @@ constexpr std::uint32_t HighBit = 0x80000000u;
 constexpr std::size_t IcoHeaderSize = 6 + 16;
 constexpr std::size_t GroupEntrySize = 14;
 
-// Bounds-checked little-endian reads from the file image.
+// Bounds-checked little-endian reads from the source, through the pages read so far.
 class ByteView {
 public:
-    explicit ByteView(const Bytes& bytes) : m_bytes(bytes) {}
+    explicit ByteView(const PeSource& source) : m_source(source), m_size(source.size()) {}
 
     bool contains(std::uint64_t offset, std::uint64_t length) const {
-        return offset <= m_bytes.size() && length <= m_bytes.size() - offset;
+        return offset <= m_size && length <= m_size - offset;
     }
     std::optional<std::uint32_t> u8(std::uint64_t offset) const { return read(offset, 1); }
     std::optional<std::uint32_t> u16(std::uint64_t offset) const { return read(offset, 2); }
     std::optional<std::uint32_t> u32(std::uint64_t offset) const { return read(offset, 4); }
-    const std::uint8_t* at(std::uint64_t offset) const { return m_bytes.data() + offset; }
+    // Appends `length` bytes from `offset` to `out`.
+    bool append(std::uint64_t offset, std::size_t length, Bytes& out) const {
+        if (!contains(offset, length))
+            return false;
+        const std::size_t start = out.size();
+        out.resize(start + length);
+        if (m_source.read(offset, length, out.data() + start))
+            return true;
+        out.resize(start);
+        return false;
+    }
 
 private:
     std::optional<std::uint32_t> read(std::uint64_t offset, unsigned length) const {
         if (!contains(offset, length))
             return std::nullopt;
         std::uint32_t value = 0;
-        for (unsigned i = 0; i < length; ++i)
-            value |= static_cast<std::uint32_t>(m_bytes[offset + i]) << (8 * i);
+        for (unsigned i = 0; i < length; ++i) {
+            const std::optional<std::uint8_t> byte = byteAt(offset + i);
+            if (!byte)
+                return std::nullopt;
+            value |= static_cast<std::uint32_t>(*byte) << (8 * i);
+        }
         return value;
     }
 
+    std::optional<std::uint8_t> byteAt(std::uint64_t offset) const {
+        const std::uint64_t page = offset / PageSize;
+        auto found = m_pages.find(page);
+        if (found == m_pages.end()) {
+            const std::uint64_t start = page * PageSize;
+            Bytes bytes(static_cast<std::size_t>(std::min(PageSize, m_size - start)));
+            if (!m_source.read(start, bytes.size(), bytes.data()))
+                return std::nullopt;
+            found = m_pages.emplace(page, std::move(bytes)).first;
+        }
+        return found->second[static_cast<std::size_t>(offset % PageSize)];
+    }
+
+    const PeSource& m_source;
+    std::uint64_t m_size;
+    mutable std::map<std::uint64_t, Bytes> m_pages;
+};
+
+// A file image already in memory.
+class MemorySource : public PeSource {
+public:
+    explicit MemorySource(const Bytes& bytes) : m_bytes(bytes) {}
+    std::uint64_t size() const override { return m_bytes.size(); }
+    bool read(std::uint64_t offset, std::size_t length, std::uint8_t* out) const override {
+        if (offset > m_bytes.size() || length > m_bytes.size() - offset)
+            return false;
+        std::memcpy(out, m_bytes.data() + offset, length);
+        return true;
+    }
+
+private:
     const Bytes& m_bytes;
+};
+
+// A file read piece by piece with seeks.
+class StreamSource : public PeSource {
+public:
+    StreamSource(std::ifstream& file, std::uint64_t size) : m_file(file), m_size(size) {}
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, std::size_t length, std::uint8_t* out) const override {
+        m_file.clear();
+        m_file.seekg(static_cast<std::streamoff>(offset));
+        return static_cast<bool>(
+            m_file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(length)));
+    }
+
+private:
+    std::ifstream& m_file;
+    std::uint64_t m_size;
 };
 
 struct Section {
@@ -62,7 +127,7 @@ struct Span {
 
 class PeFile {
 public:
-    explicit PeFile(const Bytes& bytes) : m_view(bytes) {}
+    explicit PeFile(const PeSource& source) : m_view(source) {}
 
     bool parseHeaders();
     std::optional<std::uint64_t> fileOffsetOfRva(std::uint32_t rva, std::uint32_t size) const;
@@ -120,8 +185,12 @@ bool PeFile::readSections(std::uint64_t sectionTable, std::uint32_t count) {
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t header = sectionTable + SectionHeaderSize * i;
-        m_sections.push_back(
-            {*m_view.u32(header + 12), *m_view.u32(header + 16), *m_view.u32(header + 20)});
+        const auto virtualAddress = m_view.u32(header + 12);
+        const auto rawSize = m_view.u32(header + 16);
+        const auto rawOffset = m_view.u32(header + 20);
+        if (!virtualAddress || !rawSize || !rawOffset)
+            return false;
+        m_sections.push_back({*virtualAddress, *rawSize, *rawOffset});
     }
     return true;
 }
@@ -194,10 +263,10 @@ std::optional<std::uint32_t> ResourceTree::entryTarget(std::uint64_t directory,
     if (count == 0 || !m_view.contains(entries, 8 * count))
         return std::nullopt;
     if (!id)
-        return *m_view.u32(entries + 4);
+        return m_view.u32(entries + 4);
     for (std::uint64_t i = *named; i < count; ++i) {
-        if (*m_view.u32(entries + 8 * i) == *id)
-            return *m_view.u32(entries + 8 * i + 4);
+        if (m_view.u32(entries + 8 * i) == *id)
+            return m_view.u32(entries + 8 * i + 4);
     }
     return std::nullopt;
 }
@@ -237,16 +306,21 @@ std::optional<GroupEntry> chooseGroupEntry(const ByteView& view, Span group) {
     if (group.size < HeaderSize || group.size > MaxGroupDataSize || view.u16(group.offset) != 0u ||
         view.u16(group.offset + 2) != 1u)
         return std::nullopt;
-    const std::uint32_t count = *view.u16(group.offset + 4);
-    if (count == 0 || HeaderSize + GroupEntrySize * count > group.size)
+    const auto count = view.u16(group.offset + 4);
+    if (!count || *count == 0 || HeaderSize + GroupEntrySize * *count > group.size)
         return std::nullopt;
     std::optional<GroupEntry> best;
     std::uint32_t bestArea = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; i < *count; ++i) {
         const std::uint64_t entry = group.offset + HeaderSize + GroupEntrySize * i;
-        const std::uint32_t width = sideLength(*view.u8(entry));
-        const std::uint32_t height = sideLength(*view.u8(entry + 1));
-        const GroupEntry candidate{entry, *view.u16(entry + 12)};
+        const auto widthByte = view.u8(entry);
+        const auto heightByte = view.u8(entry + 1);
+        const auto iconId = view.u16(entry + 12);
+        if (!widthByte || !heightByte || !iconId)
+            return std::nullopt;
+        const std::uint32_t width = sideLength(*widthByte);
+        const std::uint32_t height = sideLength(*heightByte);
+        const GroupEntry candidate{entry, *iconId};
         if (width == 32 && height == 32)
             return candidate;
         if (width * height > bestArea) {
@@ -266,22 +340,22 @@ void appendLittleEndian(Bytes& out, std::uint32_t value, unsigned length) {
 Bytes icoFileImage(const ByteView& view, const GroupEntry& entry, Span data) {
     Bytes ico;
     ico.reserve(IcoHeaderSize + data.size);
-    appendLittleEndian(ico, 0, 2); // reserved
-    appendLittleEndian(ico, 1, 2); // type: icon
-    appendLittleEndian(ico, 1, 2); // one image
-    const std::uint8_t* description = view.at(entry.offset);
-    ico.insert(ico.end(), description, description + 8); // size, colours, planes, bit count
+    appendLittleEndian(ico, 0, 2);          // reserved
+    appendLittleEndian(ico, 1, 2);          // type: icon
+    appendLittleEndian(ico, 1, 2);          // one image
+    if (!view.append(entry.offset, 8, ico)) // size, colours, planes, bit count
+        return {};
     appendLittleEndian(ico, data.size, 4);
     appendLittleEndian(ico, IcoHeaderSize, 4);
-    const std::uint8_t* pixels = view.at(data.offset);
-    ico.insert(ico.end(), pixels, pixels + data.size);
+    if (!view.append(data.offset, data.size, ico))
+        return {};
     return ico;
 }
 
 } // namespace
 
-std::vector<std::uint8_t> firstIconFromPeImage(const std::vector<std::uint8_t>& image) {
-    PeFile file(image);
+std::vector<std::uint8_t> firstIconFromPeSource(const PeSource& source) {
+    PeFile file(source);
     if (!file.parseHeaders())
         return {};
     ResourceTree tree(file);
@@ -293,16 +367,18 @@ std::vector<std::uint8_t> firstIconFromPeImage(const std::vector<std::uint8_t>& 
     return icoFileImage(file.view(), *entry, *data);
 }
 
+std::vector<std::uint8_t> firstIconFromPeImage(const std::vector<std::uint8_t>& image) {
+    return firstIconFromPeSource(MemorySource(image));
+}
+
 std::vector<std::uint8_t> firstIconFromPeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    if (!std::filesystem::is_regular_file(file, error))
         return {};
-    const std::streamoff size = file.tellg();
-    if (size <= 0 || static_cast<std::uint64_t>(size) > MaxFileSize)
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    std::ifstream stream(file, std::ios::binary);
+    if (error || !stream)
         return {};
-    Bytes bytes(static_cast<std::size_t>(size));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
-        return {};
-    return firstIconFromPeImage(bytes);
+    return firstIconFromPeSource(StreamSource(stream, size));
 }

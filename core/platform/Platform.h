@@ -18,6 +18,24 @@ enum class HotKeyOutcome {
     Unusable,    // not one combination of modifiers and a key this keyboard has
 };
 
+// What a shortcut file of the desktop points to. `program` is empty when the file is a
+// shortcut that names no program (a web link, a damaged file).
+struct ShortcutTarget {
+    std::string program;    // the program or document, as found on disk
+    std::string parameters; // in the form that shellOpen takes them
+    std::string name;       // the name the desktop shows for the shortcut
+    std::string icon;       // a picture file or an icon-theme name; may be empty
+};
+
+// Why the physical delete must keep a folder whole, in the order the reasons are checked.
+enum class FolderProtection {
+    None,
+    DriveRoot,     // the root of a drive, or a mount point
+    SystemFolder,  // a folder of the system or one inside its trees, or a folder holding one
+    UserFolder,    // the user's home or one of its standard folders, or a folder holding one
+    ProgramFolder, // a folder that holds this program's executable or its data folder
+};
+
 // Every service of the operating system that KELDA needs, behind one interface.
 // Texts cross this interface as UTF-8; the Windows implementation converts to UTF-16
 // and uses only Win32 and the standard library, so it can be built without Qt.
@@ -66,6 +84,9 @@ public:
     virtual std::string drivePart(const std::string& path) const = 0;
     // True when `path` lies on `drive` (as drivePart gives it); letters compare without case.
     virtual bool pathBeginsWithDrive(const std::string& path, const std::string& drive) const = 0;
+    // The path spelled with the system's own separators: E:\Apps\x.exe for E:/Apps/x.exe on
+    // Windows; unchanged elsewhere.
+    virtual std::string nativeSeparators(const std::string& path) const = 0;
     // The drives or mount points of the ready volumes, in the system's order.
     virtual std::vector<std::string> logicalDrives() const = 0;
 
@@ -82,6 +103,19 @@ public:
     // the folders that hold it. A link inside is removed as an entry, never followed, and a
     // link given as the folder is left alone. True when the folder itself was removed.
     virtual bool deleteFolderTree(const std::string& folder) = 0;
+    // Whether `folder` (a program's folder, given with or without its closing separator) must
+    // be kept whole, and why; None for a folder that does not exist.
+    virtual FolderProtection folderProtection(const std::string& folder) const = 0;
+
+    // A shortcut file of this system (".lnk" on Windows, ".desktop" elsewhere) resolved to its
+    // target; nothing when `path` is no such file.
+    virtual std::optional<ShortcutTarget> resolveShortcutFile(const std::string& path) const = 0;
+    // A regular file that carries an execute permission; false where files carry none.
+    virtual bool isExecutableFile(const std::string& path) const = 0;
+    // Whether files carry execute permissions at all (and programs need no extension).
+    virtual bool filesCarryExecuteBits() const = 0;
+    // Whether a path is short enough for the system to open it.
+    virtual bool pathFitsLimit(const std::string& path) const = 0;
 
     // The first icon of an executable as an ICO file image (one entry), empty when none.
     virtual std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const = 0;
@@ -96,6 +130,10 @@ public:
 
     // Run at start (value "kelda" of the Run key on Windows, an autostart entry elsewhere).
     virtual bool runAtStartPresent() const = 0;
+    // Run at start starts the program when the system starts (Windows) or when the user logs
+    // in (an autostart entry), which the options say in their caption.
+    enum class StartMoment { SystemStart, Login };
+    virtual StartMoment runAtStartMoment() const = 0;
     virtual void writeRunAtStart(const std::string& executable) = 0;
     virtual void deleteRunAtStart() = 0;
 };

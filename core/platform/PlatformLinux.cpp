@@ -1,7 +1,10 @@
 #include "PlatformLinux.h"
 
+#include "DesktopEntry.h"
 #include "DrivePath.h"
 #include "HotKeyText.h"
+#include "FolderTreeLinux.h"
+#include "InstanceLockLinux.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
 #include "RequestSocketLinux.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -22,6 +26,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -195,50 +200,55 @@ QByteArray autostartEntry(const QString& executable) {
         .toUtf8();
 }
 
-// --- folder tree
+// --- program icon
 
-// A regular file itself, not a link, without the owner's write permission: one status query.
-bool isReadOnlyFileAt(int folder, const char* name) {
-    struct stat info {};
-    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-           !(info.st_mode & S_IWUSR);
-}
-
-unsigned char entryTypeAt(int folder, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN)
-        return entry.d_type;
-    struct stat info {};
-    if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return DT_UNKNOWN;
-    return S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
-}
-
-bool isDotEntry(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
-// Works through folder handles and never follows a link: a link inside the tree is removed
-// as an entry of its own, and its target, outside the tree, stays untouched.
-bool removeFolderTreeAt(int parent, const char* name) {
-    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return false;
-    DIR* entries = ::fdopendir(folder);
-    if (!entries) {
-        ::close(folder);
-        return false;
+// A regular file read with pread at the offsets the icon reader asks for.
+class DescriptorSource : public PeSource {
+public:
+    DescriptorSource(int descriptor, std::uint64_t size) : m_descriptor(descriptor), m_size(size) {}
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, std::size_t length, std::uint8_t* out) const override {
+        while (length > 0) {
+            const ssize_t got = ::pread(m_descriptor, out, length, off_t(offset));
+            if (got <= 0)
+                return false;
+            out += got;
+            offset += std::uint64_t(got);
+            length -= std::size_t(got);
+        }
+        return true;
     }
-    while (const dirent* entry = ::readdir(entries)) {
-        if (isDotEntry(entry->d_name))
-            continue;
-        const unsigned char type = entryTypeAt(folder, *entry);
-        if (type == DT_DIR)
-            removeFolderTreeAt(folder, entry->d_name);
-        else if (type != DT_REG || !isReadOnlyFileAt(folder, entry->d_name))
-            ::unlinkat(folder, entry->d_name, 0);
+
+private:
+    int m_descriptor;
+    std::uint64_t m_size;
+};
+
+// --- shortcut files
+
+bool isDesktopFile(const QString& path) {
+    return path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
+           QFileInfo(path).isFile();
+}
+
+// A bare program name is looked up the way a menu would start it: along PATH.
+QString programOnDisk(const QString& program) {
+    if (program.isEmpty() || program.contains('/'))
+        return program;
+    const QString found = QStandardPaths::findExecutable(program);
+    return found.isEmpty() ? program : found;
+}
+
+ShortcutTarget targetOf(const DesktopEntry& entry) {
+    ShortcutTarget target;
+    target.name = entry.name.toStdString();
+    target.icon = entry.icon.toStdString();
+    const bool application = entry.type.isEmpty() || entry.type == QLatin1String("Application");
+    if (application && !entry.command.isEmpty()) {
+        target.program = programOnDisk(entry.command.first()).toStdString();
+        target.parameters = JoinForSplitCommand(entry.command.mid(1)).toStdString();
     }
-    ::closedir(entries);
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+    return target;
 }
 
 QString runtimeFolder() {
@@ -249,7 +259,7 @@ QString runtimeFolder() {
 // --- second start: a socket beside the lock carries the request to show the window
 
 std::string requestSocketPath(const std::string& name) {
-    return (runtimeFolder() + "/" + fromStd(name) + ".socket").toStdString();
+    return QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".socket").toStdString();
 }
 
 } // namespace
@@ -266,14 +276,9 @@ std::string LinuxPlatform::executablePath() const {
 bool LinuxPlatform::acquireSingleInstance(const std::string& name) {
     if (m_instanceLock)
         return true;
-    auto lock = std::make_unique<QLockFile>(runtimeFolder() + "/" + fromStd(name) + ".lock");
-    // Only a dead owner makes the lock stale, never its age: the guard lasts the whole run.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_instanceLock = std::move(lock);
-        return true;
-    }
-    return lock->error() != QLockFile::LockFailedError;
+    const std::string path =
+        QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".lock").toStdString();
+    return InstanceLock::acquire(path, m_instanceLock) != InstanceLock::Outcome::HeldByLiveInstance;
 }
 
 bool LinuxPlatform::signalRunningInstance(const std::string& name) {
@@ -360,6 +365,10 @@ bool LinuxPlatform::pathBeginsWithDrive(const std::string& path, const std::stri
     return drivepath::pathBeginsWithDrive(path, drive);
 }
 
+std::string LinuxPlatform::nativeSeparators(const std::string& path) const {
+    return QDir::toNativeSeparators(fromStd(path)).toStdString();
+}
+
 std::vector<std::string> LinuxPlatform::logicalDrives() const {
     std::vector<std::string> drives;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
@@ -391,15 +400,47 @@ bool LinuxPlatform::isHiddenEntry(const std::string& path) const {
 }
 
 bool LinuxPlatform::deleteFolderTree(const std::string& folder) {
-    // Without its closing separator a link given as the folder is not entered either.
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return removeFolderTreeAt(AT_FDCWD, path.c_str());
+    return removeFolderTree(folder);
 }
 
+std::optional<ShortcutTarget> LinuxPlatform::resolveShortcutFile(const std::string& path) const {
+    const QString file = fromStd(path);
+    if (!isDesktopFile(file))
+        return std::nullopt;
+    QFile entryFile(file);
+    if (!entryFile.open(QIODevice::ReadOnly))
+        return ShortcutTarget();
+    return targetOf(ParseDesktopEntry(entryFile.readAll(), file, QLocale::system().name()));
+}
+
+bool LinuxPlatform::isExecutableFile(const std::string& path) const {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+bool LinuxPlatform::filesCarryExecuteBits() const {
+    return true;
+}
+
+// PATH_MAX counts the closing zero byte.
+bool LinuxPlatform::pathFitsLimit(const std::string& path) const {
+    return path.size() < PATH_MAX;
+}
+
+// Opened without waiting, so a FIFO named like a program cannot stop KELDA; only a regular
+// file is read.
 std::vector<std::uint8_t> LinuxPlatform::firstIconOfExecutable(const std::string& path) const {
-    return firstIconFromPeFile(path);
+    const int descriptor =
+        ::open(QFile::encodeName(fromStd(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    std::vector<std::uint8_t> icon;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        icon = firstIconFromPeSource(DescriptorSource(descriptor, std::uint64_t(info.st_size)));
+    ::close(descriptor);
+    return icon;
 }
 
 std::string LinuxPlatform::fileVersion() const {

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cwchar>
 #include <optional>
@@ -274,12 +276,21 @@ bool isLink(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// A volume mounted in a folder: its files belong to another drive.
+bool isVolumeMountPoint(const std::wstring& folder) {
+    wchar_t volume[MAX_PATH];
+    return GetVolumeNameForVolumeMountPointW((folder + L'\\').c_str(), volume, MAX_PATH) != 0;
+}
+
+// A link is removed as an entry, never entered; a mounted volume is left whole, so the folders
+// that hold it stay too.
 void removeFolderContents(const std::wstring& folder) {
     for (const FolderEntry& entry : folderEntries(folder)) {
         if (isFolder(entry.attributes)) {
             if (!isLink(entry.attributes))
                 removeFolderContents(entry.path);
-            RemoveDirectoryW(entry.path.c_str());
+            if (!isLink(entry.attributes) || !isVolumeMountPoint(entry.path))
+                RemoveDirectoryW(entry.path.c_str());
         } else if ((entry.attributes & FILE_ATTRIBUTE_READONLY) == 0) {
             DeleteFileW(entry.path.c_str());
         }
@@ -337,6 +348,127 @@ std::vector<std::wstring> fileVersionBlocks(const std::vector<BYTE>& data) {
                              hex4(translations[i].codePage) + L"\\FileVersion");
     blocks.push_back(L"\\StringFileInfo\\040904b0\\FileVersion");
     return blocks;
+}
+
+// --- shell links
+
+// COM for this thread while it lives; a thread already in another apartment keeps it.
+class ComApartment {
+public:
+    ComApartment() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(m_result))
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    HRESULT m_result;
+};
+
+// One COM interface pointer, released on every way out.
+template <typename Interface> class ComReference {
+public:
+    ComReference() = default;
+    ~ComReference() {
+        if (m_pointer)
+            m_pointer->Release();
+    }
+    ComReference(const ComReference&) = delete;
+    ComReference& operator=(const ComReference&) = delete;
+
+    void** out() { return reinterpret_cast<void**>(&m_pointer); }
+    Interface* operator->() const { return m_pointer; }
+
+private:
+    Interface* m_pointer = nullptr;
+};
+
+bool hasLinkExtension(const std::string& path) {
+    return path.size() > 4 && drivepath::asciiLower(path.substr(path.size() - 4)) == ".lnk";
+}
+
+// What Explorer shows for a link: its file name without ".lnk".
+std::string linkName(const std::string& path) {
+    const std::size_t folderEnd = path.find_last_of("\\/:");
+    const std::string name = folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
+    return name.substr(0, name.size() - 4);
+}
+
+// The link's target and arguments through the shell's own link object; both empty when the
+// file does not load as a link or points to no file (a web address, a virtual folder).
+ShortcutTarget loadShellLink(const std::wstring& path) {
+    ShortcutTarget target;
+    const ComApartment apartment;
+    ComReference<IShellLinkW> link;
+    ComReference<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.out())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.out())) ||
+        FAILED(file->Load(path.c_str(), STGM_READ)))
+        return target;
+    std::wstring buffer(32768, L'\0');
+    if (link->GetPath(buffer.data(), int(buffer.size()), nullptr, 0) == S_OK)
+        target.program = toUtf8(buffer.c_str());
+    if (!target.program.empty() && SUCCEEDED(link->GetArguments(buffer.data(), int(buffer.size()))))
+        target.parameters = toUtf8(buffer.c_str());
+    return target;
+}
+
+// --- protected folders
+
+// The full, long form of a path in upper case, with "\\" only and no closing separator (a
+// root keeps its own), so that spellings of one folder compare equal.
+std::string comparableFolder(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring full(size, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+    const DWORD longSize = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (longSize > 0) {
+        std::wstring longForm(longSize, L'\0');
+        const DWORD length = GetLongPathNameW(full.c_str(), longForm.data(), longSize);
+        if (length > 0 && length < longSize)
+            full = longForm.substr(0, length);
+    }
+    for (wchar_t& c : full)
+        if (c == L'/')
+            c = L'\\';
+    full = withoutClosingSeparator(full);
+    if (full.size() == 2 && full[1] == L':')
+        full += L'\\';
+    CharUpperBuffW(full.data(), DWORD(full.size()));
+    return toUtf8(full);
+}
+
+std::wstring knownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
+std::wstring windowsFolder() {
+    wchar_t path[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+bool holdsAny(const std::string& folder, const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths)
+        if (!path.empty() && drivepath::folderHolds(folder, comparableFolder(path), false))
+            return true;
+    return false;
+}
+
+bool isDriveRoot(const std::wstring& folder, const std::string& comparable) {
+    wchar_t volume[MAX_PATH];
+    return GetVolumePathNameW(folder.c_str(), volume, MAX_PATH) &&
+           comparableFolder(volume) == comparable;
 }
 
 bool isSpaced(const std::string& text) {
@@ -553,6 +685,14 @@ bool Win32Platform::pathBeginsWithDrive(const std::string& path, const std::stri
     return drivepath::pathBeginsWithDrive(path, drive);
 }
 
+std::string Win32Platform::nativeSeparators(const std::string& path) const {
+    std::string native = path;
+    for (char& c : native)
+        if (c == '/')
+            c = '\\';
+    return native;
+}
+
 std::vector<std::string> Win32Platform::logicalDrives() const {
     const DWORD capacity = GetLogicalDriveStringsW(0, nullptr);
     std::wstring buffer(capacity + 1, L'\0');
@@ -597,6 +737,58 @@ bool Win32Platform::deleteFolderTree(const std::string& folder) {
         return false;
     removeFolderContents(path);
     return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+std::optional<ShortcutTarget> Win32Platform::resolveShortcutFile(const std::string& path) const {
+    const std::wstring widePath = toWide(path);
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (!hasLinkExtension(path) || attributes == INVALID_FILE_ATTRIBUTES || isFolder(attributes))
+        return std::nullopt;
+    ShortcutTarget target = loadShellLink(widePath);
+    target.name = linkName(path);
+    return target;
+}
+
+bool Win32Platform::isExecutableFile(const std::string&) const {
+    return false;
+}
+
+bool Win32Platform::filesCarryExecuteBits() const {
+    return false;
+}
+
+// Paths go to Win32 without the long-path prefix, so MAX_PATH (with its closing zero) holds.
+bool Win32Platform::pathFitsLimit(const std::string& path) const {
+    return toWide(path).size() < MAX_PATH;
+}
+
+FolderProtection Win32Platform::folderProtection(const std::string& folder) const {
+    const std::wstring path = toWide(folder);
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !isFolder(attributes))
+        return FolderProtection::None;
+    const std::string comparable = comparableFolder(path);
+    if (isDriveRoot(path, comparable))
+        return FolderProtection::DriveRoot;
+    const std::wstring windows = windowsFolder();
+    if ((!windows.empty() &&
+         drivepath::folderHolds(comparableFolder(windows), comparable, false)) ||
+        holdsAny(comparable,
+                 {windows, knownFolder(FOLDERID_ProgramFiles),
+                  knownFolder(FOLDERID_ProgramFilesX86), knownFolder(FOLDERID_ProgramData),
+                  knownFolder(FOLDERID_UserProfiles)}))
+        return FolderProtection::SystemFolder;
+    if (holdsAny(comparable, {knownFolder(FOLDERID_Profile), knownFolder(FOLDERID_Desktop),
+                              knownFolder(FOLDERID_Documents), knownFolder(FOLDERID_Downloads),
+                              knownFolder(FOLDERID_Music), knownFolder(FOLDERID_Pictures),
+                              knownFolder(FOLDERID_Videos)}))
+        return FolderProtection::UserFolder;
+    const std::wstring module = toWide(executablePath());
+    const std::wstring programFolder = module.substr(0, module.find_last_of(L"\\/"));
+    if (holdsAny(comparable, {programFolder, programFolder + L"\\data"}))
+        return FolderProtection::ProgramFolder;
+    return FolderProtection::None;
 }
 
 std::vector<std::uint8_t> Win32Platform::firstIconOfExecutable(const std::string& path) const {

@@ -25,17 +25,24 @@ public:
     void importPersistentEnvironment() override;
     std::string drivePart(const std::string& path) const override;
     bool pathBeginsWithDrive(const std::string& path, const std::string& drive) const override;
+    std::string nativeSeparators(const std::string& path) const override;
     std::vector<std::string> logicalDrives() const override;
     void shellOpen(const std::string& file, const std::string& parameters,
                    const std::string& workingFolder, ShowCommand show) override;
     void openUrl(const std::string& url) override;
     bool isHiddenEntry(const std::string& path) const override;
     bool deleteFolderTree(const std::string& folder) override;
+    std::optional<ShortcutTarget> resolveShortcutFile(const std::string& path) const override;
+    bool isExecutableFile(const std::string& path) const override;
+    bool filesCarryExecuteBits() const override;
+    bool pathFitsLimit(const std::string& path) const override;
+    FolderProtection folderProtection(const std::string& folder) const override;
     std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const override;
     std::string fileVersion() const override;
     std::string readSetting(const std::string& name) const override;
     void writeSetting(const std::string& name, const std::string& value) override;
     bool runAtStartPresent() const override;
+    StartMoment runAtStartMoment() const override { return StartMoment::SystemStart; }
     void writeRunAtStart(const std::string& executable) override;
     void deleteRunAtStart() override;
 

@@ -5,13 +5,17 @@
 // what went wrong; a crash, a hang or a sanitizer report fails it too.
 
 #include "DrivePath.h"
+#include "KeldaError.h"
 #include "PeIconReader.h"
 #include "Platform.h"
 #include "uCommon.h"
 #include "uDataModule.h"
 #include "uEnvironment.h"
+#include "uListExchange.h"
+#include "uStoredPicture.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -150,6 +154,8 @@ public:
         const QImage& picture = list.first().IconBitmap;
         if (!picture.isNull() && (picture.width() <= 0 || picture.height() <= 0))
             return "picture without a size";
+        if (picture.width() > MaxStoredPictureSide || picture.height() > MaxStoredPictureSide)
+            return "picture larger than any icon";
         return nullptr;
     }
 
@@ -157,6 +163,85 @@ private:
     static constexpr const char* RawConnection = "fuzz_ficon_raw";
     QString m_shortCutFile;
     Tdm m_store;
+};
+
+// A store holding one category and one shortcut, into which each input is imported as a
+// list file: the import either adds just what its summary says, after what was there, or
+// is refused with a reason and the store unchanged. What an accepted input added is removed
+// again, so every input meets the same store.
+class ImportStore {
+public:
+    // The store opens beside the platform's executable; inputs are written to `listFile`.
+    explicit ImportStore(const QString& listFile) : m_listFile(listFile) {
+        m_store.DataModuleCreate();
+        TQShortCut shortCut;
+        shortCut.GroupName = "g";
+        shortCut.DisplayName = "d";
+        shortCut.FileName = "f.bat";
+        m_store.AddRecords({{"g", 0}}, {shortCut});
+        m_baseline = contents();
+    }
+    ImportStore(const ImportStore&) = delete;
+    ImportStore& operator=(const ImportStore&) = delete;
+
+    const char* check(const std::uint8_t* data, std::size_t size) {
+        QFile file(m_listFile);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) !=
+                static_cast<qint64>(size))
+            return "cannot write the list file";
+        file.close();
+        TImportSummary summary;
+        try {
+            summary = ImportList(m_store, m_listFile);
+        } catch (const KeldaError& error) {
+            if (*error.what() == 0)
+                return "refused without a reason";
+            return contents() == m_baseline ? nullptr : "a refused import changed the store";
+        }
+        const Contents after = contents();
+        if (after.groups.mid(0, m_baseline.groups.size()) != m_baseline.groups ||
+            !after.shortCuts.contains(m_baseline.shortCuts.first()))
+            return "an import changed what was stored";
+        if (after.groups.size() != m_baseline.groups.size() + summary.AddedGroups.size() ||
+            after.shortCuts.size() != m_baseline.shortCuts.size() + summary.AddedShortCuts.size())
+            return "the store does not hold what the summary says was added";
+        for (const QString& group : after.groups.mid(m_baseline.groups.size()))
+            m_store.DeleteGroup(group);
+        for (const QString& fileName : after.shortCuts) {
+            if (!m_baseline.shortCuts.contains(fileName)) {
+                TQShortCut added;
+                added.FileName = fileName;
+                m_store.DeleteShortCut(added);
+            }
+        }
+        return contents() == m_baseline ? nullptr : "the added rows could not be removed";
+    }
+
+private:
+    struct Contents {
+        QStringList groups;
+        QStringList shortCuts;
+        bool operator==(const Contents& other) const {
+            return groups == other.groups && shortCuts == other.shortCuts;
+        }
+    };
+    Contents contents() const {
+        Contents result;
+        TQShortCutGroupList groups;
+        m_store.LoadGroups(groups);
+        for (const TQShortCutGroup& group : groups)
+            result.groups << group.GroupName;
+        TQShortCutList shortCuts;
+        m_store.LoadAllShortCuts(shortCuts);
+        for (const TQShortCut& shortCut : shortCuts)
+            result.shortCuts << shortCut.FileName;
+        return result;
+    }
+
+    QString m_listFile;
+    Tdm m_store;
+    Contents m_baseline;
 };
 
 } // namespace fuzzchecks

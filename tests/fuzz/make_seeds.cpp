@@ -1,8 +1,10 @@
 // Writes the generated seed inputs of the fuzz targets: small PE files made by the test
-// fixture and a few BMP images. Run: make_seeds <tests/fuzz folder>.
+// fixture, a few BMP images and list files to import. Run: make_seeds <tests/fuzz folder>.
 #include "../testsupport/PeFixture.h"
+#include "uListExchange.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <cstdio>
@@ -28,6 +30,40 @@ QImage solid(int side, QImage::Format format) {
     return image;
 }
 
+TQShortCut shortCut(const QString& group, const QString& name, const QString& program,
+                    const QString& parameters, const QImage& icon) {
+    TQShortCut record;
+    record.GroupName = group;
+    record.DisplayName = name;
+    record.FileName = program;
+    record.Parameters = parameters;
+    record.IconBitmap = icon;
+    return record;
+}
+
+// Chinese names, icons, %removedrive% paths, a quote in a name, a shortcut of a deleted
+// category.
+TListExport sampleList() {
+    TListExport list;
+    list.Groups = {{"工具", 7}, {"Tom's", 44}};
+    list.ShortCuts = {
+        shortCut("工具", "解压", "%removedrive%\\Apps\\7z\\7zFM.exe", "-a \"x y\"",
+                 solid(32, QImage::Format_ARGB32)),
+        shortCut("Tom's", "脚本", "E:\\脚本\\run.bat", "", QImage()),
+        shortCut("已删除", "孤儿", "%removedrive%\\old.com", "", solid(16, QImage::Format_RGB32))};
+    return list;
+}
+
+// Categories and programs that are already stored or listed twice ("f.bat" is stored).
+TListExport repeatingList() {
+    TListExport list;
+    list.Groups = {{"g", 1}, {"新", 2}, {"新", 3}};
+    list.ShortCuts = {shortCut("g", "again", "f.bat", "", QImage()),
+                      shortCut("新", "one", "a.exe", "", QImage()),
+                      shortCut("新", "twice", "a.exe", "", QImage())};
+    return list;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,10 +72,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(root + "/fuzz_import");
     PeFixture single;
     single.put16(single.groupCountField, 1);
     const QByteArray intact = PeFixture().toByteArray();
     const QByteArray bmp32 = bmp(solid(32, QImage::Format_RGB32));
+    const QByteArray list = ListToJson(sampleList());
     const bool written =
         writeSeed(root + "/fuzz_pe_icon/two_entries.exe", intact) &&
         writeSeed(root + "/fuzz_pe_icon/one_16x16_entry.exe", single.toByteArray()) &&
@@ -47,6 +85,13 @@ int main(int argc, char** argv) {
         writeSeed(root + "/fuzz_ficon/rgb32.bmp", bmp32) &&
         writeSeed(root + "/fuzz_ficon/argb_2x2.bmp", bmp(solid(2, QImage::Format_ARGB32))) &&
         writeSeed(root + "/fuzz_ficon/mono_8x8.bmp", bmp(solid(8, QImage::Format_Mono))) &&
-        writeSeed(root + "/fuzz_ficon/header_only.bmp", bmp32.left(54));
+        writeSeed(root + "/fuzz_ficon/header_only.bmp", bmp32.left(54)) &&
+        writeSeed(root + "/fuzz_import/list.json", list) &&
+        writeSeed(root + "/fuzz_import/repeating.json", ListToJson(repeatingList())) &&
+        writeSeed(root + "/fuzz_import/truncated.json", list.left(list.size() / 2)) &&
+        writeSeed(root + "/fuzz_import/newer_version.json",
+                  QByteArray(list).replace("\"version\": 1", "\"version\": 2")) &&
+        writeSeed(root + "/fuzz_import/wrong_types.json",
+                  QByteArray(list).replace("\"picture\": 7", "\"picture\": \"7\""));
     return written ? 0 : 1;
 }

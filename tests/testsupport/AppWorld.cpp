@@ -2,6 +2,7 @@
 
 #include "uUiKit.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -23,6 +24,7 @@ void AppWorld::openWindow() {
     closeWindow();
     frmMain = new TfrmMain;
     frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
 }
 
 void AppWorld::closeWindow() {
@@ -63,10 +65,14 @@ QListWidget* AppWorld::list() const {
 }
 
 void AppWorld::clickTab(const QString& group) {
-    const QList<QListWidgetItem*> found = tabs()->findItems(group, Qt::MatchExactly);
+    QList<QListWidgetItem*> found;
+    for (int row = 0; row < tabs()->count(); ++row)
+        if (tabs()->item(row)->data(TfrmMain::GroupNameRole).toString() == group)
+            found.append(tabs()->item(row));
     QCOMPARE(found.size(), 1);
-    found.first()->setSelected(true);
-    frmMain->RzTabControl1TabClick();
+    tabs()->scrollToItem(found.first());
+    QTest::mouseClick(tabs()->viewport(), Qt::LeftButton, {},
+                      tabs()->visualItemRect(found.first()).center());
 }
 
 QStringList AppWorld::tabNames() const {
@@ -121,29 +127,42 @@ TQShortCutList storedShortCuts(const QString& group) {
     return shortCuts;
 }
 
+namespace {
+
+QString pixelsOf(const QImage& image) {
+    if (image.isNull())
+        return QStringLiteral("no icon");
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < pixels.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)),
+                                    pixels.width() * 4));
+    return QStringLiteral("%1x%2 %3")
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(QString::fromLatin1(hash.result().toHex().left(12)));
+}
+
+} // namespace
+
+QStringList listContents(const Tdm& store) {
+    QStringList lines;
+    TQShortCutGroupList groups;
+    store.LoadGroups(groups);
+    for (const TQShortCutGroup& group : groups)
+        lines
+            << QStringLiteral("category %1 picture %2").arg(group.GroupName).arg(group.ImageIndex);
+    TQShortCutList shortCuts;
+    store.LoadAllShortCuts(shortCuts);
+    for (const TQShortCut& shortCut : shortCuts)
+        lines << QStringLiteral("shortcut %1 | %2 | %3 | %4 | %5")
+                     .arg(shortCut.GroupName, shortCut.DisplayName, shortCut.FileName,
+                          shortCut.Parameters, pixelsOf(shortCut.IconBitmap));
+    return lines;
+}
+
 QImage solidIcon(QRgb colour) {
     QImage image(32, 32, QImage::Format_RGB32);
     image.fill(colour);
     return image;
-}
-
-QString writeRecorderScript(const QString& path, const QString& outputPath) {
-    QFile script(path);
-    if (script.open(QIODevice::WriteOnly)) {
-        script.write("#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" +
-                     outputPath.toUtf8() + "'\n");
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
-    return path;
-}
-
-QStringList recordedLines(const QString& outputPath) {
-    QFile file(outputPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }

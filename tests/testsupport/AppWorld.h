@@ -31,8 +31,8 @@ public:
 
     QListWidget* tabs() const;
     QListWidget* list() const;
-    // Selects the tab of `group` as a click does, and runs the click handler; fails the
-    // test unless exactly one tab has that name.
+    // Clicks the tab of `group` with the mouse; fails the test unless exactly one tab has
+    // that name.
     void clickTab(const QString& group);
     QStringList tabNames() const;
     QStringList listCaptions() const;
@@ -62,10 +62,10 @@ QString statusText();
 TQShortCutGroupList storedGroups();
 QStringList storedGroupNames();
 TQShortCutList storedShortCuts(const QString& group);
+// Everything `store` holds, one line per category (in tab order) and per shortcut (those of
+// deleted categories too), icons by their pixels: two lists compare equal exactly when
+// the stores hold the same.
+QStringList listContents(const Tdm& store);
 
 // A 32x32 picture of one colour, for icons in tests.
 QImage solidIcon(QRgb colour);
-// Writes an executable shell script that records its arguments and working folder.
-QString writeRecorderScript(const QString& path, const QString& outputPath);
-// The lines a recorder script wrote so far: its working folder, then one line per argument.
-QStringList recordedLines(const QString& outputPath);

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-// A minimal PE32 file whose resource section holds one icon group with a 16x16 entry
-// (icon id 2) listed before a 32x32 entry (icon id 1), both 32-bit images. The offsets of
-// the fields that the damage tests change are recorded.
+// A minimal PE file, 32-bit (PE32) or 64-bit (PE32+), whose resource section holds one icon
+// group with a 16x16 entry (icon id 2) listed before a 32x32 entry (icon id 1), both 32-bit
+// images. The offsets of the fields that the damage tests change are recorded.
 class PeFixture {
 public:
+    enum Format { Pe32, Pe32Plus };
+
     static constexpr std::uint32_t PeHeaderOffset = 0x40;
     static constexpr std::uint32_t SectionRva = 0x1000;
     static constexpr std::uint32_t SectionFileOffset = 0x200;
@@ -26,7 +28,7 @@ public:
     std::size_t iconDataSizeField = 0;      // data entry of icon 1: Size
     std::size_t groupCountField = 0;        // GRPICONDIR idCount
 
-    PeFixture() {
+    explicit PeFixture(Format format = Pe32) {
         const std::vector<std::uint8_t> icon32 = dib(32, pixel32);
         const std::vector<std::uint8_t> icon16 = dib(16, pixel16);
 
@@ -43,7 +45,7 @@ public:
         put16(0, 0x5A4D);
         peOffsetField = 0x3C;
         put32(peOffsetField, PeHeaderOffset);
-        writeHeaders(sectionSize);
+        writeHeaders(format, sectionSize);
 
         const std::size_t s = SectionFileOffset;
         rootIdCountField = s + root + 14;
@@ -89,19 +91,24 @@ private:
             bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 
-    void writeHeaders(std::uint32_t sectionSize) {
+    // The optional header of PE32+ is 16 bytes longer before its data directories: a reader
+    // that looks for them at the PE32 offsets finds a count of 0 there.
+    void writeHeaders(Format format, std::uint32_t sectionSize) {
+        const bool plus = format == Pe32Plus;
+        const std::uint32_t optionalSize = plus ? 0xF0 : 0xE0;
+        const std::size_t directories = plus ? 112 : 96;
         const std::size_t pe = PeHeaderOffset;
         put32(pe, 0x00004550);
-        put16(pe + 4, 0x14C);   // i386
-        put16(pe + 6, 1);       // one section
-        put16(pe + 20, 0xE0);   // size of the optional header
-        put16(pe + 22, 0x0102); // executable, 32-bit
+        put16(pe + 4, plus ? 0x8664 : 0x14C); // x64 or i386
+        put16(pe + 6, 1);                     // one section
+        put16(pe + 20, optionalSize);
+        put16(pe + 22, plus ? 0x0022 : 0x0102); // executable, large addresses or 32-bit
         const std::size_t optional = pe + 24;
-        put16(optional, 0x10B);   // PE32
-        put32(optional + 92, 16); // data directories
-        put32(optional + 96 + 2 * 8, SectionRva);
-        put32(optional + 96 + 2 * 8 + 4, sectionSize);
-        const std::size_t section = optional + 0xE0;
+        put16(optional, plus ? 0x20B : 0x10B);
+        put32(optional + directories - 4, 16); // data directories
+        put32(optional + directories + 2 * 8, SectionRva);
+        put32(optional + directories + 2 * 8 + 4, sectionSize);
+        const std::size_t section = optional + optionalSize;
         const char name[] = ".rsrc";
         std::copy(name, name + 5, bytes.begin() + section);
         put32(section + 8, sectionSize);

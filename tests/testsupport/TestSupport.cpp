@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdlib>
 
 TestSandbox::TestSandbox() {
@@ -28,6 +29,75 @@ QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& co
     if (file.open(QIODevice::WriteOnly))
         file.write(content);
     return path;
+}
+
+TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(folder) {
+    QDir().mkpath(folder);
+    m_mounted =
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "none", folder}) == 0;
+}
+
+TmpfsDrive::~TmpfsDrive() {
+    if (m_mounted)
+        QProcess::execute("umount", {m_folder});
+}
+
+bool TmpfsDrive::makeReadOnly() const {
+    return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0;
+}
+
+// Entries end in NUL, so an argument may hold any other character, line breaks included.
+QString writeRecorderScript(const QString& path, const QString& outputPath) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray output = outputPath.toUtf8();
+    QFile script(path);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write("#!/bin/sh\n{ printf '%s\\0' \"$(pwd -P)\"; for a in \"$@\"; do printf "
+                     "'%s\\0' \"$a\"; done; } > '" +
+                     output + ".tmp'\nmv '" + output + ".tmp' '" + output + "'\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    return path;
+}
+
+QStringList recordedLines(const QString& outputPath) {
+    QFile file(outputPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList entries = QString::fromUtf8(file.readAll()).split(QChar(0));
+    entries.removeLast();
+    return entries;
+}
+
+TestMount::TestMount(const QString& mountPoint, const QStringList& arguments)
+    : m_mountPoint(mountPoint) {
+    QDir().mkpath(mountPoint);
+    QProcess mount;
+    mount.start("mount", arguments + QStringList{mountPoint});
+    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0)
+        m_refusal =
+            "mounting is refused here: " + QString::fromLocal8Bit(mount.readAllStandardError()) +
+            mount.errorString();
+}
+
+TestMount::TestMount(TestMount&& other) noexcept
+    : m_mountPoint(std::move(other.m_mountPoint)), m_refusal(std::move(other.m_refusal)) {
+    other.m_refusal = "moved";
+}
+
+TestMount TestMount::tmpfs(const QString& mountPoint) {
+    return TestMount(mountPoint, {"-t", "tmpfs", "-o", "size=1m", "none"});
+}
+
+TestMount TestMount::bind(const QString& source, const QString& mountPoint) {
+    return TestMount(mountPoint, {"--bind", source});
+}
+
+TestMount::~TestMount() {
+    if (isMounted())
+        QProcess::execute("umount", {"-l", m_mountPoint});
 }
 
 QString errorOf(const std::function<void()>& operation) {

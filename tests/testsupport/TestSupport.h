@@ -1,10 +1,12 @@
 #pragma once
 
 #include "PlatformLinux.h"
+#include "uEnvironment.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +23,17 @@ public:
     }
     std::vector<std::string> logicalDrives() const override {
         return drives ? *drives : LinuxPlatform::logicalDrives();
+    }
+};
+
+// The real platform, except that paths are spelled with "\\" as on Windows (where Qt's
+// pickers still answer with "/").
+class WindowsSpellingPlatform : public TestPlatform {
+public:
+    std::string nativeSeparators(const std::string& path) const override {
+        std::string native = path;
+        std::replace(native.begin(), native.end(), '/', '\\');
+        return native;
     }
 };
 
@@ -45,6 +58,64 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A small tmpfs mounted on `folder` for one test, so that a folder lies on a drive of its own
+// (the executable's drive, a drive that fills up). Mounting needs root; a test whose mount
+// was refused skips.
+class TmpfsDrive {
+public:
+    explicit TmpfsDrive(const QString& folder, const QString& size = QStringLiteral("16m"));
+    ~TmpfsDrive();
+    TmpfsDrive(const TmpfsDrive&) = delete;
+    TmpfsDrive& operator=(const TmpfsDrive&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() const;
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+// Installs a fresh TEnvironment as Env for its lifetime.
+class EnvScope {
+public:
+    EnvScope() { Env = &m_environment; }
+    ~EnvScope() { Env = nullptr; }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    TEnvironment m_environment;
+};
+
+// Writes an executable shell script that records its working folder (links resolved) and
+// its arguments into `outputPath`; the record appears whole, once the script has run.
+QString writeRecorderScript(const QString& path, const QString& outputPath);
+// What the script recorded: its working folder, then one entry per argument; empty until it
+// has run.
+QStringList recordedLines(const QString& outputPath);
+
+// A file system mounted for one test and unmounted at its end: a small tmpfs, or a bind mount
+// of a folder. Tests skip with refusal() where mounting is not allowed.
+class TestMount {
+public:
+    static TestMount tmpfs(const QString& mountPoint);
+    static TestMount bind(const QString& source, const QString& mountPoint);
+    ~TestMount();
+    TestMount(TestMount&& other) noexcept;
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
+    TestMount& operator=(TestMount&&) = delete;
+
+    bool isMounted() const { return m_refusal.isEmpty(); }
+    QString refusal() const { return m_refusal; }
+
+private:
+    TestMount(const QString& mountPoint, const QStringList& arguments);
+    QString m_mountPoint;
+    QString m_refusal;
 };
 
 // The message of the KeldaError that `operation` throws; empty when it throws none.

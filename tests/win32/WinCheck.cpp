@@ -8,6 +8,9 @@
 #include "WinTestSupport.h"
 #include "kelda_version.h"
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +38,11 @@ std::string checkFolder() {
 
 std::string fixtureProgram() {
     return checkFolder() + "\\fixture\\probe.exe";
+}
+
+// Built from nothing but kelda.exe's resource script.
+std::string resourceCarrier() {
+    return checkFolder() + "\\fixture\\resources.exe";
 }
 
 std::optional<std::wstring> processVariable(const wchar_t* name) {
@@ -344,6 +352,21 @@ void hotKeyTakenOnceAndGivenBack() {
 
 // --- drives
 
+void pathsTakeBackslashes() {
+    const Win32Platform platform;
+    const struct {
+        const char* given;
+        const char* native;
+    } rows[] = {{"E:/Apps/Tool/x.exe", "E:\\Apps\\Tool\\x.exe"},
+                {"E:/Apps\\x.exe", "E:\\Apps\\x.exe"},
+                {"E:/", "E:\\"},
+                {"E:\\Run.exe", "E:\\Run.exe"},
+                {"//server/share/a.exe", "\\\\server\\share\\a.exe"}};
+    for (const auto& row : rows)
+        check(platform.nativeSeparators(row.given) == row.native,
+              std::string(row.given) + " is spelled " + platform.nativeSeparators(row.given));
+}
+
 void logicalDrivesInSystemOrder() {
     const DWORD mask = GetLogicalDrives();
     std::vector<std::string> expected;
@@ -382,6 +405,85 @@ void extractedIconMatchesOwnReader() {
     check(own.has_value(), "our reader found no 32-bit icon");
     const std::string againstOwn = firstDifference(*system, *own);
     check(againstOwn.empty(), "ExtractIconW against our reader: " + againstOwn);
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    const std::optional<std::string> text = readTextFile(path);
+    check(text.has_value(), "cannot read " + path);
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+}
+
+// The widths of an icon directory's entries (ICO file or RT_GROUP_ICON), each entry
+// `entrySize` bytes long; 0 stands for 256.
+std::vector<int> entryWidths(const std::uint8_t* directory, std::size_t size,
+                             std::size_t entrySize) {
+    std::vector<int> widths;
+    const std::size_t count = size >= 6 ? std::size_t(directory[4] | directory[5] << 8) : 0;
+    for (std::size_t i = 0; i < count && 6 + (i + 1) * entrySize <= size; ++i)
+        widths.push_back(directory[6 + i * entrySize] ? directory[6 + i * entrySize] : 256);
+    std::sort(widths.begin(), widths.end());
+    return widths;
+}
+
+std::vector<int> firstGroupWidths(const std::string& program) {
+    HMODULE module = LoadLibraryExW(wide(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    check(module != nullptr, "cannot load " + program + " as data");
+    std::vector<int> widths;
+    if (HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14))) {
+        const auto* directory =
+            static_cast<const std::uint8_t*>(LockResource(LoadResource(module, group)));
+        if (directory)
+            widths = entryWidths(directory, SizeofResource(module, group), 14);
+    }
+    FreeLibrary(module);
+    return widths;
+}
+
+std::string sideOf(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return "none";
+    BITMAP size{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(size), &size);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return std::to_string(size.bmWidth) + "x" + std::to_string(size.bmHeight);
+}
+
+std::string listed(const std::vector<int>& numbers) {
+    std::string text;
+    for (int number : numbers)
+        text += std::to_string(number) + " ";
+    return text;
+}
+
+void applicationIconInResources() {
+    const std::wstring carrier = wide(resourceCarrier());
+    const UINT groups = ExtractIconExW(carrier.c_str(), -1, nullptr, nullptr, 0);
+    check(groups >= 1, "ExtractIconExW finds no icon in kelda.exe's resources");
+    HICON large = nullptr, small = nullptr;
+    ExtractIconExW(carrier.c_str(), 0, &large, &small, 1);
+    const std::string largeSide = sideOf(large), smallSide = sideOf(small);
+    if (large)
+        DestroyIcon(large);
+    if (small)
+        DestroyIcon(small);
+    check(largeSide == "32x32" && smallSide == "16x16",
+          "ExtractIconExW gives a large icon of " + largeSide + " and a small one of " + smallSide);
+
+    const std::vector<std::uint8_t> ico = fileBytes(checkFolder() + "\\kelda.ico");
+    const std::vector<int> made = entryWidths(ico.data(), ico.size(), 16);
+    const std::vector<int> carried = firstGroupWidths(resourceCarrier());
+    check(!made.empty() && carried == made,
+          "the first icon group holds sizes " + listed(carried) + ", kelda.ico " + listed(made));
+
+    const auto extracted = decodeIcon(Win32Platform().firstIconOfExecutable(resourceCarrier()));
+    const auto picture = decodeIcon(ico); // its first entry is the largest, 32x32
+    check(extracted && picture, "no 32-bit icon to compare");
+    const std::string difference = firstDifference(*extracted, *picture);
+    check(difference.empty(), "ExtractIconW against kelda.ico: " + difference);
 }
 
 void fileVersionFromResource() {
@@ -453,6 +555,79 @@ void deleteTreeLeavesReadOnlyFileAndItsFolders() {
           "its neighbours were left");
 }
 
+void deleteTreeLeavesMountedVolume() {
+    const std::string top = freshTree("mounted");
+    writeTextFile(top + "\\a.exe", "x");
+    const std::string mountPoint = top + "\\sub\\mounted\\";
+    makeFolders(top + "\\sub\\mounted");
+    wchar_t volume[MAX_PATH];
+    if (!GetVolumeNameForVolumeMountPointW(L"C:\\", volume, MAX_PATH))
+        throw CheckSkipped("wine names no volume for C:\\");
+    if (!SetVolumeMountPointW(wide(mountPoint).c_str(), volume))
+        throw CheckSkipped("wine cannot mount a volume in a folder (error " +
+                           std::to_string(GetLastError()) + ")");
+    const bool removed = Win32Platform().deleteFolderTree(top);
+    const bool mountedContentKept = exists(mountPoint + "windows");
+    DeleteVolumeMountPointW(wide(mountPoint).c_str());
+    check(!removed, "reported as removed");
+    check(mountedContentKept, "the mounted volume was emptied");
+    check(entryNames(top) == std::vector<std::string>{"sub"}, "more than the folders holding the "
+                                                              "mount point were left");
+}
+
+// --- folders the physical delete keeps
+
+std::string knownFolderPath(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path)
+        folder = utf8(path);
+    CoTaskMemFree(path);
+    return folder;
+}
+
+void protectedFoldersRecognised() {
+    wchar_t windows[MAX_PATH];
+    check(GetWindowsDirectoryW(windows, MAX_PATH) > 0, "no Windows folder");
+    const std::string windowsFolder = utf8(windows);
+    const std::string programFiles = knownFolderPath(FOLDERID_ProgramFiles);
+    const std::string profile = knownFolderPath(FOLDERID_Profile);
+    const std::string desktop = knownFolderPath(FOLDERID_Desktop);
+    makeFolders(programFiles + "\\KeldaCheckTool");
+    makeFolders(profile + "\\KeldaCheckApps\\Tool");
+    makeFolders(checkFolder() + "\\data");
+    makeFolders(checkFolder() + "\\trees\\plain");
+    struct Row {
+        std::string folder;
+        FolderProtection expected;
+    };
+    using P = FolderProtection;
+    const Row rows[] = {
+        {"C:\\", P::DriveRoot},
+        {"c:", P::DriveRoot},
+        {windowsFolder, P::SystemFolder},
+        {windowsFolder + "\\system32\\", P::SystemFolder},
+        {"c:/WINDOWS/", P::SystemFolder},
+        {programFiles + "\\", P::SystemFolder},
+        {programFiles + "\\KeldaCheckTool\\", P::None},
+        {profile + "\\", P::UserFolder},
+        {desktop, P::UserFolder},
+        {profile + "\\KeldaCheckApps\\Tool\\", P::None},
+        {checkFolder() + "\\", P::ProgramFolder},
+        {checkFolder() + "\\data\\", P::ProgramFolder},
+        {checkFolder() + "\\trees\\plain\\", P::None},
+        {checkFolder() + "\\missing\\", P::None},
+        {"", P::None},
+    };
+    const Win32Platform platform;
+    for (const Row& row : rows) {
+        const FolderProtection found = platform.folderProtection(row.folder);
+        check(found == row.expected, "\"" + row.folder + "\" is judged " +
+                                         std::to_string(int(found)) + ", not " +
+                                         std::to_string(int(row.expected)));
+    }
+}
+
 void deleteTreeRefusesWhatIsNoFolder() {
     const std::string root = freshTree("refused");
     writeTextFile(root + "\\file.txt", "x");
@@ -480,6 +655,55 @@ void shellOpenStartsProgramInItsFolder() {
           "arguments " + text->substr(lineEnd + 1));
 }
 
+// --- shell links
+
+// Writes a link the way Explorer does, through the shell's own link object.
+void writeShellLink(const std::string& linkPath, const std::string& target,
+                    const std::wstring& arguments) {
+    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    bool saved = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IShellLinkW, reinterpret_cast<void**>(&link)));
+    saved = saved && SUCCEEDED(link->SetPath(wide(target).c_str())) &&
+            SUCCEEDED(link->SetArguments(arguments.c_str())) &&
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+            SUCCEEDED(file->Save(wide(linkPath).c_str(), TRUE));
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    if (SUCCEEDED(initialised))
+        CoUninitialize();
+    check(saved, "cannot write the link " + linkPath);
+}
+
+void shellLinkResolvesToItsTarget() {
+    const std::string folder = checkFolder() + "\\links";
+    makeFolders(folder);
+    const std::string linkPath = folder + "\\My Probe.lnk";
+    writeShellLink(linkPath, fixtureProgram(), L"-x \"two words\"");
+    Win32Platform system;
+    const std::optional<ShortcutTarget> target = system.resolveShortcutFile(linkPath);
+    check(target.has_value(), "the link was not taken for a shortcut file");
+    check(sameFolder(target->program, fixtureProgram()), "target " + target->program);
+    check(target->parameters == "-x \"two words\"", "arguments " + target->parameters);
+    check(target->name == "My Probe", "name " + target->name);
+    check(!system.resolveShortcutFile(fixtureProgram()), "a program was taken for a link");
+    writeTextFile(folder + "\\broken.lnk", "not a link");
+    const std::optional<ShortcutTarget> broken =
+        system.resolveShortcutFile(folder + "\\broken.lnk");
+    check(broken && broken->program.empty(), "a damaged link named a program");
+}
+
+void pathLimitIsMaxPath() {
+    Win32Platform system;
+    check(system.pathFitsLimit("C:\\" + std::string(MAX_PATH - 4, 'a')), "259 characters refused");
+    check(!system.pathFitsLimit("C:\\" + std::string(MAX_PATH - 3, 'a')), "260 characters taken");
+    check(!system.filesCarryExecuteBits() && !system.isExecutableFile(fixtureProgram()),
+          "execute bits reported on Windows");
+}
+
 struct Case {
     const char* name;
     std::function<void()> run;
@@ -499,6 +723,7 @@ const Case Cases[] = {
     {"global hotkey taken once, busy elsewhere, runs its handler, given back",
      hotKeyTakenOnceAndGivenBack},
     {"logical drives in the system's order", logicalDrivesInSystemOrder},
+    {"paths spelled with backslashes", pathsTakeBackslashes},
     {"ExtractIconW gives the 32x32 icon, the same as our PE reader", extractedIconMatchesOwnReader},
     {"FileVersion from the version resource", fileVersionFromResource},
     {"hidden and system entries recognised", entriesRecognisedByAttributes},
@@ -506,8 +731,14 @@ const Case Cases[] = {
     {"DeleteTree leaves a read-only file and its folders",
      deleteTreeLeavesReadOnlyFileAndItsFolders},
     {"DeleteTree refuses a missing folder and a file", deleteTreeRefusesWhatIsNoFolder},
+    {"DeleteTree leaves a volume mounted in a folder whole", deleteTreeLeavesMountedVolume},
+    {"drive roots, system, user and KELDA's own folders are kept from the physical delete",
+     protectedFoldersRecognised},
+    {"kelda.exe's resources carry the application icon at every size", applicationIconInResources},
     {"shell open starts a program in its folder with its parameters",
      shellOpenStartsProgramInItsFolder},
+    {"a .lnk resolves to its target, arguments and name", shellLinkResolvesToItsTarget},
+    {"paths up to MAX_PATH, no execute bits", pathLimitIsMaxPath},
 };
 
 int runCases() {
@@ -517,6 +748,8 @@ int runCases() {
             item.run();
             std::printf("PASS %s\n", item.name);
             ++passed;
+        } catch (const CheckSkipped& reason) {
+            std::printf("SKIP %s: %s\n", item.name, reason.what());
         } catch (const std::exception& error) {
             std::printf("FAIL %s: %s\n", item.name, error.what());
             ++failed;

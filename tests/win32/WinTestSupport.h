@@ -17,6 +17,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A case that cannot run here (what wine does not offer); the message says why.
+class CheckSkipped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 inline void check(bool condition, const std::string& what) {
     if (!condition)
         throw CheckFailure(what);

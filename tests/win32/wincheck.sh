@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Cross-compiles the Win32 half of the platform layer with its Qt-free checks (mingw-w64) and
-# runs them under wine in a throwaway prefix inside the given build folder.
-# Usage: tests/win32/wincheck.sh OUTPUT_FOLDER
+# runs them under wine in a throwaway prefix inside the given build folder. The application icon
+# (kelda.ico, made by the CMake target kelda_app_icon) goes into the resources as in kelda.exe.
+# Usage: tests/win32/wincheck.sh OUTPUT_FOLDER APP_ICON
 set -euo pipefail
 out=$(realpath -m "$1")
+app_icon=$(realpath "$2")
 cd "$(dirname "$0")/../.."
 
 cxx=x86_64-w64-mingw32-g++
@@ -19,6 +21,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
 rm -rf "$out"
 mkdir -p "$out/fixture"
+cp "$app_icon" "$out/kelda.ico"
 
 # The version header of the real resource script, as CMake would configure it.
 version=$(sed -n 's/^project(kelda VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -28,15 +31,19 @@ sed -e "s/@PROJECT_VERSION_MAJOR@/$major/" -e "s/@PROJECT_VERSION_MINOR@/$minor/
     -e "s/@PROJECT_VERSION@/$version/" resources/kelda_version.h.in >"$out/kelda_version.h"
 
 echo "Building the fixture program and the checks with $cxx"
-g++ -std=c++17 -Wall -Wextra -Werror tests/win32/MakeFixtureIcon.cpp -o "$out/make-fixture-icon"
+g++ -std=c++17 -Wall -Wextra -Werror -Iresources tests/win32/MakeFixtureIcon.cpp \
+    -o "$out/make-fixture-icon"
 "$out/make-fixture-icon" "$out/fixture.ico"
 $windres -I"$out" tests/win32/LaunchProbe.rc -o "$out/probe-resources.o"
 $cxx "${flags[@]}" tests/win32/LaunchProbe.cpp "$out/probe-resources.o" -lshell32 \
     -o "$out/fixture/probe.exe"
 $windres -I"$out" resources/kelda.rc -o "$out/kelda-resources.o"
+# A program carrying nothing but kelda.exe's resources, for the icon case.
+$cxx "${flags[@]}" tests/win32/ResourceCarrier.cpp "$out/kelda-resources.o" \
+    -o "$out/fixture/resources.exe"
 $cxx "${flags[@]}" tests/win32/WinCheck.cpp tests/win32/WinTestSupport.cpp \
     "${platform_sources[@]}" "$out/kelda-resources.o" \
-    -lshell32 -luser32 -lgdi32 -ladvapi32 -lversion -o "$out/wincheck.exe"
+    -lshell32 -luser32 -lgdi32 -ladvapi32 -lversion -lole32 -luuid -o "$out/wincheck.exe"
 
 echo "Creating the wine prefix $WINEPREFIX"
 wine wineboot --init >/dev/null 2>&1

@@ -1,6 +1,5 @@
 #include "uFrmCrShortCutG.h"
 
-#include "uIcons.h"
 #include "uUiKit.h"
 
 #include "ui_uFrmCrShortCutG.h"
@@ -17,11 +16,11 @@ TfrmCrShortCutG::~TfrmCrShortCutG() {
     delete ui;
 }
 
-void TfrmCrShortCutG::SetPictures(const QList<QImage>& pictures) {
+void TfrmCrShortCutG::SetPictures(const QList<QIcon>& pictures) {
     ui->RzListView1->clear();
     for (int index = 0; index < pictures.size(); ++index) {
-        auto* item = new QListWidgetItem(IconOf(pictures.at(index)), QString::number(index),
-                                         ui->RzListView1);
+        auto* item =
+            new QListWidgetItem(pictures.at(index), QString::number(index), ui->RzListView1);
         item->setData(Qt::UserRole, index);
     }
 }
@@ -30,11 +29,28 @@ void TfrmCrShortCutG::SetGroupExists(const std::function<bool(const QString&)>& 
     GroupExists = groupExists;
 }
 
+void TfrmCrShortCutG::SetEditGroup(const TQShortCutGroup& group, bool choosePicture) {
+    OriginalName = group.GroupName;
+    ui->RzEdit1->setText(group.GroupName);
+    Edited = true;
+    if (QListWidgetItem* picture = ui->RzListView1->item(group.ImageIndex)) {
+        ui->RzListView1->setCurrentItem(picture);
+        ui->RzListView1->scrollToItem(picture);
+    }
+    ui->RzDialogButtons1->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    if (choosePicture) {
+        ui->RzListView1->setFocus();
+    } else {
+        ui->RzEdit1->setFocus();
+        ui->RzEdit1->selectAll();
+    }
+}
+
 void TfrmCrShortCutG::ConnectEvents() {
     connect(ui->RzEdit1, &QLineEdit::textChanged, this,
             GuardedSlot(this, &TfrmCrShortCutG::RzEdit1Change));
     SetUpButtonBar(this, ui->RzDialogButtons1, &TfrmCrShortCutG::RzDialogButtons1ClickOk,
-                   QStringLiteral("新建"));
+                   tr("新建"));
 }
 
 void TfrmCrShortCutG::RzEdit1Change() {
@@ -57,11 +73,11 @@ TQShortCutGroup TfrmCrShortCutG::GetGroup() const {
 void TfrmCrShortCutG::RzDialogButtons1ClickOk() {
     const QString name = ui->RzEdit1->text();
     if (name.isEmpty() || !Edited) {
-        MessageDlg(QStringLiteral("请输入分类名称"), mtError, mbOK);
+        MessageDlg(tr("请输入分类名称"), mtError, mbOK);
         return;
     }
-    if (GroupExists && GroupExists(name)) {
-        MessageDlg(QStringLiteral("已经存在的分类！"), mtError, mbOK);
+    if (name != OriginalName && GroupExists && GroupExists(name)) {
+        MessageDlg(tr("已经存在的分类！"), mtError, mbOK);
         return;
     }
     accept();

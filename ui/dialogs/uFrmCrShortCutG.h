@@ -3,7 +3,7 @@
 #include "uShortCut.h"
 
 #include <QDialog>
-#include <QImage>
+#include <QIcon>
 #include <QList>
 #include <functional>
 
@@ -22,9 +22,12 @@ public:
     ~TfrmCrShortCutG() override;
 
     // The category pictures to choose from, captioned with their indexes.
-    void SetPictures(const QList<QImage>& pictures);
+    void SetPictures(const QList<QIcon>& pictures);
     // Tells whether a category of that name exists already; asked when OK is pressed.
     void SetGroupExists(const std::function<bool(const QString&)>& groupExists);
+    // Edits a stored category: its name and picture preset, OK says "确定", and only another
+    // category's name counts as taken. The picture list has the focus when `choosePicture`.
+    void SetEditGroup(const TQShortCutGroup& group, bool choosePicture);
     // The typed name and the chosen picture (0 when none is chosen).
     TQShortCutGroup GetGroup() const;
 
@@ -38,6 +41,8 @@ private:
 
     Ui::TfrmCrShortCutG* ui;
     std::function<bool(const QString&)> GroupExists;
+    // The name of the category being edited; empty for a new one.
+    QString OriginalName;
     // Tells a name the user typed from the prompt text the edit starts with.
     bool Edited = false;
 };

@@ -22,8 +22,9 @@ void WriteTextFile(const QString& path, const QByteArray& content) {
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                          file.write(content) == content.size() && file.flush();
     if (!written)
-        throw KeldaError(QStringLiteral("Cannot create file \"") + path + QStringLiteral("\". ") +
-                         file.errorString());
+        throw KeldaError(TfrmOption::tr("无法写入文件 %1（%2）。请确认驱动器没有写保护，"
+                                        "并且有足够的空间")
+                             .arg(path, file.errorString()));
 }
 
 } // namespace
@@ -77,6 +78,7 @@ void TfrmOption::SetSettings(const TOptionSettings& settings) {
     ui->RzCheckBox1->setChecked(settings.RunAtStart);
     ui->RzCheckBox2->setChecked(settings.StartInTray);
     HotKeyField->SetKeys(settings.HotKey);
+    ui->LanguageBox->setCurrentIndex(settings.Language == TInterfaceLanguage::English ? 1 : 0);
 }
 
 TOptionSettings TfrmOption::GetSettings() const {
@@ -85,6 +87,8 @@ TOptionSettings TfrmOption::GetSettings() const {
     settings.RunAtStart = ui->RzCheckBox1->isChecked();
     settings.StartInTray = ui->RzCheckBox2->isChecked();
     settings.HotKey = HotKeyField->Keys();
+    settings.Language = ui->LanguageBox->currentIndex() == 1 ? TInterfaceLanguage::English
+                                                             : TInterfaceLanguage::Chinese;
     return settings;
 }
 
@@ -92,8 +96,13 @@ TOptionSettings TfrmOption::GetSettings() const {
 void TfrmOption::SetProgram(const QString& exePath, const QString& drive) {
     ExePath = exePath;
     ExeDrive = drive;
-    ui->RzButtonCreateFile->setText(QStringLiteral("在驱动器") + drive +
-                                    QStringLiteral("生成autorun.inf文件"));
+    ui->RzButtonCreateFile->setText(tr("在驱动器%1生成autorun.inf文件").arg(drive));
+}
+
+// Windows runs the program when the system starts; elsewhere it starts at the user's login.
+void TfrmOption::SetRunAtStartMoment(Platform::StartMoment moment) {
+    if (moment == Platform::StartMoment::Login)
+        ui->RzCheckBox1->setText(tr("登录时运行"));
 }
 
 void TfrmOption::SetHotKeySupported(bool supported) {
@@ -117,5 +126,5 @@ void TfrmOption::RzDialogButtons1ClickOk() {
 void TfrmOption::RzButtonCreateFileClick() {
     const TAutorunTarget target = AutorunTargetFor(ExePath, ExeDrive);
     WriteTextFile(target.FileName, AutorunText(target.RelativePath).toLocal8Bit());
-    MessageDlg(QStringLiteral("文件autorun.inf在根目录创建"), mtInformation, mbOK);
+    MessageDlg(tr("文件autorun.inf在根目录创建"), mtInformation, mbOK);
 }

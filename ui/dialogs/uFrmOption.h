@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform.h"
+#include "uLanguage.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -27,6 +30,7 @@ struct TOptionSettings {
     bool RunAtStart = false;
     bool StartInTray = false;
     QString HotKey; // the global hotkey in Qt's portable text; empty when off
+    TInterfaceLanguage Language = TInterfaceLanguage::Chinese; // from the next start
 };
 
 // The options dialog: run at start, start in the tray, the drive behind %removedrive%, and
@@ -48,6 +52,8 @@ public:
     void SetProgram(const QString& exePath, const QString& drive);
     // Whether this desktop lets the program take a global hotkey.
     void SetHotKeySupported(bool supported);
+    // Names the moment run-at-start starts the program in its check box's caption.
+    void SetRunAtStartMoment(Platform::StartMoment moment);
 
     void RzDialogButtons1ClickOk();
     void RzButtonCreateFileClick();

@@ -1,10 +1,12 @@
 #include "uFrmSearch.h"
 
+#include "uCommon.h"
 #include "uUiKit.h"
 #include "ui_uFrmSearch.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <limits>
@@ -12,6 +14,7 @@
 TfrmSearch::TfrmSearch(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmSearch) {
     ui->setupUi(this);
     PrepareControls();
+    CreateMaskMenu();
     ConnectEvents();
 }
 
@@ -36,6 +39,26 @@ void TfrmSearch::ConnectEvents() {
     SetUpButtonBar(this, ui->RzDialogButtons1, &TfrmSearch::RzDialogButtons1ClickOk);
 }
 
+// The masks this system offers drop down under the mask field; choosing one replaces its text.
+void TfrmSearch::CreateMaskMenu() {
+    MaskMenu = new QMenu(this);
+    MaskMenu->setObjectName(QStringLiteral("MaskMenu"));
+    for (const QString& mask : SearchMaskChoices()) {
+        QAction* choice = MaskMenu->addAction(QString(mask).replace('&', QStringLiteral("&&")));
+        connect(choice, &QAction::triggered, this, [this, mask] { ui->RzEditFile->setText(mask); });
+    }
+    QAction* dropDown = ui->RzEditFile->addAction(style()->standardIcon(QStyle::SP_ArrowDown),
+                                                  QLineEdit::TrailingPosition);
+    dropDown->setObjectName(QStringLiteral("RzEditFileChoices"));
+    dropDown->setToolTip(tr("可以用\";\"分隔多个类型"));
+    connect(dropDown, &QAction::triggered, this,
+            GuardedSlot(this, &TfrmSearch::RzEditFileChoicesClick));
+}
+
+void TfrmSearch::RzEditFileChoicesClick() {
+    MaskMenu->popup(ui->RzEditFile->mapToGlobal(QPoint(0, ui->RzEditFile->height())));
+}
+
 void TfrmSearch::RzButtonEditPathButtonClick() {
     const QString folder = PickFolder(this);
     if (!folder.isEmpty())
@@ -56,7 +79,7 @@ void TfrmSearch::RzDialogButtons1ClickOk() {
     // Taken literally: %removedrive% is not expanded here.
     const QString path = ui->RzButtonEditPath->text();
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
-        MessageDlg(QStringLiteral("请输入要查找的目录"), mtError, mbOK);
+        MessageDlg(tr("请输入要查找的目录"), mtError, mbOK);
         return;
     }
     SearchInfo.Path = path;

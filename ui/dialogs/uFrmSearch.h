@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class QMenu;
+
 namespace Ui {
 class TfrmSearch;
 }
@@ -29,6 +31,7 @@ public:
     TSearchInfo SearchInfo;
 
     void RzButtonEditPathButtonClick();
+    void RzEditFileChoicesClick();
     void RzCheckBox1Click();
     void RzCheckBox2Click();
     void RzDialogButtons1ClickOk();
@@ -36,6 +39,8 @@ public:
 private:
     void PrepareControls();
     void ConnectEvents();
+    void CreateMaskMenu();
 
     std::unique_ptr<Ui::TfrmSearch> ui;
+    QMenu* MaskMenu = nullptr;
 };

@@ -48,12 +48,12 @@ void TfrmShortCut::ConnectEvents() {
 
 void TfrmShortCut::SetMode(int mode) {
     if (mode == ModeEdit) {
-        setWindowTitle(QStringLiteral("修改快速启动项目"));
+        setWindowTitle(tr("修改快速启动项目"));
         ui->RzEditFile->setEnabled(false);
         ui->RzButton1->setEnabled(false);
         ui->RzButton2->setVisible(false);
     } else {
-        setWindowTitle(QStringLiteral("新建快速启动项目"));
+        setWindowTitle(tr("新建快速启动项目"));
     }
     Mode = mode;
 }
@@ -121,11 +121,11 @@ void TfrmShortCut::RzButton2Click() {
 
 QString TfrmShortCut::ValidationFailure() const {
     if (ui->RzComboBox1->count() == 0)
-        return QStringLiteral("请先建立快速启动分类");
+        return tr("请先建立快速启动分类");
     if (ui->RzEditText->text().isEmpty())
-        return QStringLiteral("快速启动名称不能为空");
+        return tr("快速启动名称不能为空");
     if (ui->RzEditFile->text().isEmpty())
-        return QStringLiteral("程序不能为空");
+        return tr("程序不能为空");
     return {};
 }
 

@@ -1,6 +1,8 @@
 #include "uUiKit.h"
 
 #include "KeldaError.h"
+#include "uCommon.h"
+#include "uTextRoomStyle.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -8,7 +10,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QSystemTrayIcon>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -18,7 +22,9 @@ struct HookState {
     QQueue<std::function<int(QDialog&)>> dialogs;
     QQueue<QString> openFiles;
     QQueue<QString> folders;
+    QQueue<QString> saveFiles;
     QList<UiTestHooks::ShownMessage> shown;
+    std::optional<bool> systemTray;
 };
 
 HookState& hooks() {
@@ -43,8 +49,8 @@ int recordOk(const QString& text, int type) {
     return mrOk;
 }
 
-int recordAndAnswer(const QString& text, int type) {
-    hooks().shown.append({text, type});
+int recordAndAnswer(const QString& text, int type, TDefaultAnswer defaultAnswer) {
+    hooks().shown.append({text, type, defaultAnswer == DefaultNo ? mrNo : mrYes});
     return takeQueued(hooks().answers, "message box");
 }
 
@@ -62,17 +68,17 @@ QMessageBox::Icon iconOf(TMsgDlgType type) {
     return QMessageBox::NoIcon;
 }
 
-// The platform's caption for each typed box, as the Windows originals show them.
+// The caption of each typed box, in the interface's language.
 QString captionOf(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return QStringLiteral("Warning");
+        return QCoreApplication::translate("UiKit", "警告");
     case mtError:
-        return QStringLiteral("Error");
+        return QCoreApplication::translate("UiKit", "错误");
     case mtInformation:
-        return QStringLiteral("Information");
+        return QCoreApplication::translate("UiKit", "信息");
     case mtConfirmation:
-        return QStringLiteral("Confirm");
+        return QCoreApplication::translate("UiKit", "确认");
     }
     return {};
 }
@@ -84,15 +90,22 @@ void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text
 
 } // namespace
 
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+std::unique_ptr<QMessageBox> QuestionBox(const QString& text, TMsgDlgType type,
+                                         TDefaultAnswer defaultAnswer) {
+    auto box = std::make_unique<QMessageBox>(iconOf(type), captionOf(type), text,
+                                             QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(defaultAnswer == DefaultNo ? QMessageBox::No : QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+               TDefaultAnswer defaultAnswer) {
     if (hooks().enabled)
-        return buttons == mbYesNo ? recordAndAnswer(text, type) : recordOk(text, type);
-    if (buttons == mbYesNo) {
-        QMessageBox box(iconOf(type), captionOf(type), text, QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
-    }
+        return buttons == mbYesNo ? recordAndAnswer(text, type, defaultAnswer)
+                                  : recordOk(text, type);
+    if (buttons == mbYesNo)
+        return QuestionBox(text, type, defaultAnswer)->exec() == QMessageBox::Yes ? mrYes : mrNo;
     showBox(iconOf(type), captionOf(type), text);
     return mrOk;
 }
@@ -135,9 +148,9 @@ void Guarded(const std::function<void()>& handler) {
 void SetUpButtonBar(QDialog* dialog, QDialogButtonBox* bar, const QString& okCaption,
                     const std::function<void()>& okHandler) {
     QPushButton* ok = bar->button(QDialogButtonBox::Ok);
-    ok->setText(okCaption);
+    ok->setText(okCaption.isEmpty() ? QCoreApplication::translate("UiKit", "确定") : okCaption);
     ok->setDefault(true);
-    bar->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    bar->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("UiKit", "取消"));
     QObject::connect(bar, &QDialogButtonBox::accepted, dialog, okHandler);
     QObject::connect(bar, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 }
@@ -148,17 +161,28 @@ int ShowModal(QDialog& dialog) {
     return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
+// Qt's dialogs answer with "/" on every system.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset) {
     if (hooks().enabled)
-        return takeQueued(hooks().openFiles, "file picker");
-    return QFileDialog::getOpenFileName(parent, QString(), preset, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+        return NativePath(takeQueued(hooks().openFiles, "file picker"));
+    return NativePath(QFileDialog::getOpenFileName(parent, QString(), preset, filter, nullptr,
+                                                   QFileDialog::DontConfirmOverwrite));
 }
 
 QString PickFolder(QWidget* parent) {
     if (hooks().enabled)
-        return takeQueued(hooks().folders, "folder picker");
-    return QFileDialog::getExistingDirectory(parent);
+        return NativePath(takeQueued(hooks().folders, "folder picker"));
+    return NativePath(QFileDialog::getExistingDirectory(parent));
+}
+
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset) {
+    if (hooks().enabled)
+        return takeQueued(hooks().saveFiles, "save file picker");
+    return QFileDialog::getSaveFileName(parent, QString(), preset, filter);
+}
+
+bool SystemTrayAvailable() {
+    return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void ApplyApplicationFont() {
@@ -171,12 +195,17 @@ void ApplyApplicationFont() {
     QApplication::setFont(font);
 }
 
+void ApplyApplicationStyle() {
+    QApplication::setStyle(new TTextRoomStyle(QApplication::style()->name()));
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("KELDA"));
     // The program ends when its main window closes, not when its last visible window does:
     // the window may be hidden in the tray.
     setQuitOnLastWindowClosed(false);
     ApplyApplicationFont();
+    ApplyApplicationStyle();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -206,11 +235,17 @@ void queueOpenFile(const QString& path) {
 void queueFolder(const QString& path) {
     hooks().folders.enqueue(path);
 }
+void queueSaveFile(const QString& path) {
+    hooks().saveFiles.enqueue(path);
+}
+void setSystemTrayAvailable(bool available) {
+    hooks().systemTray = available;
+}
 const QList<ShownMessage>& shownMessages() {
     return hooks().shown;
 }
 int pendingCount() {
     return hooks().answers.size() + hooks().dialogs.size() + hooks().openFiles.size() +
-           hooks().folders.size();
+           hooks().folders.size() + hooks().saveFiles.size();
 }
 } // namespace UiTestHooks

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QDialogButtonBox;
+class QMessageBox;
 class QWidget;
 
 // The one place where KELDA shows message boxes, modal dialogs and pickers, and where
@@ -14,10 +16,16 @@ class QWidget;
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TMsgDlgButtons { mbOK, mbYesNo };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+// The answer that Enter gives to a question; Esc always answers No.
+enum TDefaultAnswer { DefaultYes, DefaultNo };
 
 // A typed message box: mtConfirmation with Yes and No, the others with OK. Returns the
 // modal result of the pressed button.
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+               TDefaultAnswer defaultAnswer = DefaultYes);
+// The question box that MessageDlg shows for mbYesNo.
+std::unique_ptr<QMessageBox> QuestionBox(const QString& text, TMsgDlgType type,
+                                         TDefaultAnswer defaultAnswer);
 // A plain message box with the application's title as caption and one OK button.
 void PlainMessageBox(const QString& text);
 
@@ -35,25 +43,34 @@ template <typename Owner> auto GuardedSlot(Owner* owner, void (Owner::*handler)(
     return [owner, handler] { Guarded([owner, handler] { (owner->*handler)(); }); };
 }
 
-// Sets up a dialog's button bar: the two captions, OK as the default button (Enter), OK
-// running `okHandler` (which accepts once its checks pass), Cancel and Esc rejecting.
+// Sets up a dialog's button bar: the two captions (OK's is "确定" unless given), OK as the
+// default button (Enter), OK running `okHandler` (which accepts once its checks pass), Cancel
+// and Esc rejecting.
 void SetUpButtonBar(QDialog* dialog, QDialogButtonBox* bar, const QString& okCaption,
                     const std::function<void()>& okHandler);
 template <typename Dialog>
 void SetUpButtonBar(Dialog* dialog, QDialogButtonBox* bar, void (Dialog::*okHandler)(),
-                    const QString& okCaption = QStringLiteral("确定")) {
+                    const QString& okCaption = QString()) {
     SetUpButtonBar(static_cast<QDialog*>(dialog), bar, okCaption, GuardedSlot(dialog, okHandler));
 }
 
 // Shows a dialog modally and returns its result (QDialog::Accepted -> mrOk, else mrCancel).
 int ShowModal(QDialog& dialog);
 
-// File and folder pickers; empty when the user cancels.
+// File and folder pickers; empty when the user cancels. The path comes with the system's own
+// separators.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset);
 QString PickFolder(QWidget* parent);
+// Asks where to write a file, offering `preset` as its name; asks before replacing one.
+QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset);
+
+// Whether a notification area runs that can hold the tray icon.
+bool SystemTrayAvailable();
 
 // Sets the program's font, 宋体 at 12 pixels, for every window.
 void ApplyApplicationFont();
+// Sets the program's style: the platform's, with room for the font's underscores.
+void ApplyApplicationStyle();
 
 // The application object: title "KELDA", the program's font; its notify() is the last-resort net
 // for exceptions.
@@ -70,7 +87,8 @@ public:
 namespace UiTestHooks {
 struct ShownMessage {
     QString text;
-    int type; // TMsgDlgType, or -1 for a plain message box, -2 for the error display
+    int type;               // TMsgDlgType, or -1 for a plain message box, -2 for the error display
+    int enterAnswer = mrOk; // what Enter answers: mrYes or mrNo for a question
 };
 void enable();
 void reset();
@@ -79,6 +97,9 @@ void queueAnswer(int modalResult);
 void queueDialog(const std::function<int(QDialog&)>& fill);
 void queueOpenFile(const QString& path);
 void queueFolder(const QString& path);
+void queueSaveFile(const QString& path);
+// Decides whether a notification area exists (offscreen there is none) until reset().
+void setSystemTrayAvailable(bool available);
 const QList<ShownMessage>& shownMessages();
 int pendingCount();
 } // namespace UiTestHooks

@@ -7,19 +7,25 @@
 #include "uEnvironment.h"
 #include "uIcons.h"
 #include "uPictures.h"
+#include "uProgramPictures.h"
+#include "uTextRoomStyle.h"
 #include "uUiKit.h"
 #include "udMenuItem.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 TfrmMain* frmMain = nullptr;
 
@@ -45,6 +51,33 @@ int FileTypePictureOf(const QString& path) {
     return PictureOther;
 }
 
+// Whether the item's caption, laid out as the list draws it (wrapped under the icon), needs
+// more room than its place in the grid gives it.
+bool IsCaptionCut(const QListWidget* list, const QListWidgetItem* item) {
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration |
+                      QStyleOptionViewItem::WrapText;
+    option.decorationPosition = QStyleOptionViewItem::Top;
+    option.decorationSize = list->iconSize();
+    option.displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    option.text = item->text();
+    const QRect room = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+    const QRect needed =
+        option.fontMetrics.boundingRect(QRect(0, 0, room.width(), QWIDGETSIZE_MAX),
+                                        Qt::AlignHCenter | Qt::TextWordWrap, item->text());
+    return needed.height() > room.height() || needed.width() > room.width();
+}
+
+// A tool button's width with its caption beside its picture: the picture, the caption and a
+// few pixels of margin on each side and between them.
+int WidthBeside(const QToolButton* button) {
+    const int margin = 4;
+    return button->iconSize().width() + button->fontMetrics().horizontalAdvance(button->text()) +
+           3 * margin;
+}
+
 // Menus would take "&" as an access key; captions are shown exactly as written.
 QString menuCaption(const QString& text) {
     QString caption = text;
@@ -54,25 +87,32 @@ QString menuCaption(const QString& text) {
 QIcon categoryIcon(int imageIndex) {
     if (imageIndex < 0 || imageIndex >= dm->ImageList1.Count())
         return {};
-    return IconOf(dm->ImageList1.Image(imageIndex));
+    return dm->ImageList1.Icon(imageIndex);
 }
 
 QIcon actionIcon(int index) {
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(Picture(QStringLiteral("action32/%1").arg(index))));
-    icon.addPixmap(QPixmap::fromImage(Picture(QStringLiteral("action16/%1").arg(index))));
-    return icon;
+    return PictureIcon(
+        {QStringLiteral("action32/%1").arg(index), QStringLiteral("action16/%1").arg(index)});
 }
 
 QIcon applicationIcon() {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48}) {
-        const QImage picture = Picture(QStringLiteral("app/%1").arg(size));
-        if (!picture.isNull())
-            icon.addPixmap(QPixmap::fromImage(picture));
-    }
-    return icon;
+    QStringList sizes;
+    for (int size : {16, 22, 24, 32, 48})
+        sizes.append(QStringLiteral("app/%1").arg(size));
+    return PictureIcon(sizes);
 }
+
+// The tray menu and its submenus show their pictures at 32 x 32, the size of the pictures
+// themselves.
+class TrayMenuStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize)
+            return 32;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 const char* const TabStripStyle = R"(
 QListWidget#RzTabControl1 { border: none; background: palette(window); outline: none; }
@@ -89,11 +129,17 @@ QListWidget#RzTabControl1::item:selected { background: palette(base); color: pal
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) {
     ui->setupUi(this);
     CreateActions();
+    CreateListCommands();
     CreateToolbar();
     RzStatusPane1 = new QLabel(this);
     RzStatusPane1->setObjectName(QStringLiteral("RzStatusPane1"));
+    // Room above and below the text, and for underscores that hang below the font's descent.
+    const QFontMetrics status(RzStatusPane1->font());
+    RzStatusPane1->setMinimumHeight(status.height() + UnderscoreOverhang(status) + 4);
     ui->RzStatusBar1->addWidget(RzStatusPane1, 1);
     ui->RzTabControl1->setStyleSheet(TabStripStyle);
+    // Narrow from the start, also when the store cannot be read and no tab is ever loaded.
+    FitTabStripWidth();
     // Icon view would let the user drag icons around; their order is the store's.
     ui->RzListView1->setMovement(QListView::Static);
     ui->RzListView1->viewport()->setMouseTracking(true);
@@ -101,6 +147,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CreateTray();
     CoolTrayIcon1Startup(m_showMainForm);
     ConnectEvents();
+    CreateCategoryCommands();
     CreateFindBox();
     AssignKeys();
     CentreOnScreen();
@@ -114,7 +161,7 @@ TfrmMain::~TfrmMain() {
 
 bool TfrmMain::ShowMainFormAtStart() const {
     // Without a notification area the icon cannot bring the window back: show it anyway.
-    return m_showMainForm || !QSystemTrayIcon::isSystemTrayAvailable();
+    return m_showMainForm || !SystemTrayAvailable();
 }
 
 void TfrmMain::CreateActions() {
@@ -177,6 +224,7 @@ void TfrmMain::CreateToolbar() {
         {"RzToolButton1", ui->ActionOption, ToolButtonWidth},
         {"RzToolButton4", ui->ActionAbout, ToolButtonWidth},
     };
+    QList<QPair<QToolButton*, int>> created;
     for (const ButtonSetup& setup : buttons) {
         if (!setup.action) {
             auto* spacer = new QFrame(ui->RzToolbar4);
@@ -193,19 +241,41 @@ void TfrmMain::CreateToolbar() {
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIconSize(QSize(32, 32));
         button->setAutoRaise(true);
-        button->setFixedSize(setup.width, ToolButtonHeight + 4);
         ui->RzToolbar4->addWidget(button);
+        created.append({button, setup.width});
+    }
+    FitToolButtons(created);
+}
+
+// The buttons keep their widths with the caption beside the picture, as the two-character
+// Chinese captions do. Longer captions (English) go under the pictures instead, so that the
+// whole toolbar still fits the window.
+void TfrmMain::FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons) {
+    const bool besideFits = std::all_of(buttons.begin(), buttons.end(), [](const auto& button) {
+        return WidthBeside(button.first) <= button.second;
+    });
+    for (const auto& [button, width] : buttons) {
+        if (besideFits) {
+            button->setFixedSize(width, ToolButtonHeight + 4);
+            continue;
+        }
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        const QSize needed = button->sizeHint();
+        button->setFixedSize(qMax(width, needed.width()), needed.height());
     }
 }
 
 void TfrmMain::CreateTray() {
-    PopupMenu1 = new QMenu(this);
+    m_trayMenuStyle = new TrayMenuStyle;
+    m_trayMenuStyle->setParent(this);
+    PopupMenu1 = new TTrayMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->setStyle(m_trayMenuStyle);
     // The menu's two separators stand next to each other while no category exists.
     PopupMenu1->setSeparatorsCollapsible(false);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N6"));
     PopupMenu1->addAction(ui->ActionOption);
-    auto* exitItem = PopupMenu1->addAction(QStringLiteral("退出"));
+    auto* exitItem = PopupMenu1->addAction(tr("退出"));
     exitItem->setObjectName(QStringLiteral("N2"));
     connect(exitItem, &QAction::triggered, this, GuardedSlot(this, &TfrmMain::N2Click));
     connect(PopupMenu1, &QMenu::aboutToShow, this, GuardedSlot(this, &TfrmMain::PopupMenu1Popup));
@@ -247,9 +317,25 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             Guarded([&] { RzListView1MouseMove(position); });
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             Guarded([this] { RzListView1DblClick(); });
+        } else if (event->type() == QEvent::ToolTip && !FindActive()) {
+            ShowCutCaption(static_cast<QHelpEvent*>(event));
+            return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// A caption too long for its place in the grid is cut short; the whole name then shows as
+// the item's tool-tip.
+void TfrmMain::ShowCutCaption(const QHelpEvent* event) {
+    QListWidget* list = ui->RzListView1;
+    const QListWidgetItem* item = list->itemAt(event->pos());
+    if (!item || !IsCaptionCut(list, item)) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(event->globalPos(), item->text(), list->viewport(),
+                       list->visualItemRect(item));
 }
 
 void TfrmMain::FormCreate() {
@@ -259,6 +345,7 @@ void TfrmMain::FormCreate() {
     CoolTrayIcon1->show();
     Env = new TEnvironment;
     setWindowTitle(MainTitle());
+    CoolTrayIcon1->setToolTip(TrayToolTip());
     LoadGroupTabs();
 }
 
@@ -272,9 +359,14 @@ QString TfrmMain::MainTitle() const {
     return QStringLiteral("kelda portable drive:") + Env->GetRemoveDrive().left(1);
 }
 
+// The product and the drive the shortcuts' %removedrive% stands for.
+QString TfrmMain::TrayToolTip() const {
+    return QStringLiteral("KELDA %1").arg(Env->GetRemoveDrive()).trimmed();
+}
+
 QString TfrmMain::CurrentGroupName() const {
     const QList<QListWidgetItem*> selected = ui->RzTabControl1->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
+    return selected.isEmpty() ? QString() : selected.first()->data(GroupNameRole).toString();
 }
 
 void TfrmMain::ShowStatus(const QString& text) {
@@ -289,8 +381,11 @@ void TfrmMain::LoadGroupTabs() {
     }
     TQShortCutGroupList groups;
     dm->LoadGroups(groups);
-    for (const TQShortCutGroup& group : groups)
-        tabs->addItem(new QListWidgetItem(categoryIcon(group.ImageIndex), group.GroupName));
+    for (const TQShortCutGroup& group : groups) {
+        auto* tab = new QListWidgetItem(categoryIcon(group.ImageIndex), ShownName(group.GroupName));
+        tab->setData(GroupNameRole, group.GroupName);
+        tabs->addItem(tab);
+    }
     tabs->clearSelection();
     FitTabStripWidth();
 }
@@ -336,12 +431,12 @@ void TfrmMain::FillShortCutItems() {
     dm->ImageList2.TruncateTo(FileTypePictureCount);
     QIcon fileTypeIcons[FileTypePictureCount];
     for (int i = 0; i < FileTypePictureCount; ++i)
-        fileTypeIcons[i] = IconOf(dm->ImageList2.Image(i));
+        fileTypeIcons[i] = dm->ImageList2.Icon(i);
     for (int row = 0; row < m_records.size(); ++row) {
         const int image = ChooseItemImage(m_records[row]);
-        const QIcon icon = image < FileTypePictureCount ? fileTypeIcons[image]
-                                                        : IconOf(dm->ImageList2.Image(image));
-        auto* item = new QListWidgetItem(icon, m_records[row].DisplayName);
+        const QIcon icon =
+            image < FileTypePictureCount ? fileTypeIcons[image] : dm->ImageList2.Icon(image);
+        auto* item = new QListWidgetItem(icon, ShownName(m_records[row].DisplayName));
         item->setData(RecordRole, row);
         item->setData(ImageIndexRole, image);
         ui->RzListView1->addItem(item);
@@ -352,6 +447,10 @@ int TfrmMain::ChooseItemImage(const TQShortCut& record) {
     if (!record.ProgramExists())
         return PictureMissing;
     const int picture = FileTypePictureOf(record.FileName);
+    if (picture == PictureOther) {
+        const QImage own = OwnPictureOfProgram(record);
+        return own.isNull() ? PictureOther : dm->ImageList2.Add(own);
+    }
     if (picture != OwnIcon)
         return picture;
     // An icon that could not be captured shows as an ordinary file, not as a blank.
@@ -403,7 +502,7 @@ void TfrmMain::RzTabControl1TabClick() {
 void TfrmMain::RzTabControl1TabOrderChange() {
     QStringList names;
     for (int row = 0; row < ui->RzTabControl1->count(); ++row)
-        names.append(ui->RzTabControl1->item(row)->text());
+        names.append(ui->RzTabControl1->item(row)->data(GroupNameRole).toString());
     dm->SetGroupOrder(names);
 }
 
@@ -428,7 +527,7 @@ void TfrmMain::RzListView1MouseMove(const QPoint& position) {
     if (record.ProgramExists())
         ShowStatus(path + ' ' + Env->ExpandPath(record.Parameters));
     else
-        ShowStatus(path + QStringLiteral("不存在!"));
+        ShowStatus(path + tr("不存在!"));
 }
 
 void TfrmMain::Exit1Click() {
@@ -458,17 +557,37 @@ void TfrmMain::ActionShowMainExecute() {
     activateWindow();
 }
 
+// A rebuild that fails stops there: the menu drops what it had built and does not open this
+// time; the next opening builds it afresh.
 void TfrmMain::PopupMenu1Popup() {
-    RebuildTrayMenu();
+    PopupMenu1->SetShowRefused(false);
+    try {
+        RebuildTrayMenu();
+    } catch (...) {
+        RemoveRebuiltTrayItems();
+        PopupMenu1->SetShowRefused(true);
+        throw;
+    }
 }
 
 void TfrmMain::RebuildTrayMenu() {
     RemoveRebuiltTrayItems();
+    TQShortCutGroupList groups;
+    dm->LoadGroups(groups);
+    // All shortcuts in one pass, sorted out by category: the cost follows the rows, not the
+    // rows times the categories.
+    TQShortCutList all;
+    dm->LoadAllShortCuts(all);
+    QHash<QString, TQShortCutList> byGroup;
+    for (TQShortCut& record : all)
+        byGroup[record.GroupName].append(std::move(record));
+
     QAction* const firstFixed = PopupMenu1->actions().first();
 
+    CoolTrayIcon1->setToolTip(TrayToolTip());
     auto* showMain = new QAction(menuCaption(MainTitle()), PopupMenu1);
-    showMain->setStatusTip(QStringLiteral("启动KELDA主界面"));
-    showMain->setToolTip(QStringLiteral("启动KELDA主界面"));
+    showMain->setStatusTip(tr("启动KELDA主界面"));
+    showMain->setToolTip(tr("启动KELDA主界面"));
     connect(showMain, &QAction::triggered, ui->ActionShowMain, &QAction::trigger);
     PopupMenu1->insertAction(firstFixed, showMain);
 
@@ -477,10 +596,9 @@ void TfrmMain::RebuildTrayMenu() {
     separator->setEnabled(false);
     PopupMenu1->insertAction(firstFixed, separator);
 
-    TQShortCutGroupList groups;
-    dm->LoadGroups(groups);
     for (const TQShortCutGroup& group : groups)
-        PopupMenu1->insertAction(firstFixed, CreateCategoryItem(group));
+        PopupMenu1->insertAction(firstFixed,
+                                 CreateCategoryItem(group, byGroup.value(group.GroupName)));
 }
 
 void TfrmMain::RemoveRebuiltTrayItems() {
@@ -494,37 +612,36 @@ void TfrmMain::RemoveRebuiltTrayItems() {
     }
 }
 
-QAction* TfrmMain::CreateCategoryItem(const TQShortCutGroup& group) {
-    TQShortCutList records;
-    dm->LoadShortCuts(group.GroupName, records);
+QAction* TfrmMain::CreateCategoryItem(const TQShortCutGroup& group, const TQShortCutList& records) {
+    const QString caption = menuCaption(ShownName(group.GroupName));
     if (records.isEmpty())
-        return new QAction(categoryIcon(group.ImageIndex), menuCaption(group.GroupName),
-                           PopupMenu1);
-    auto* submenu = new QMenu(menuCaption(group.GroupName), PopupMenu1);
+        return new QAction(categoryIcon(group.ImageIndex), caption, PopupMenu1);
+    auto* submenu = new QMenu(caption, PopupMenu1);
+    submenu->setStyle(m_trayMenuStyle);
     submenu->setIcon(categoryIcon(group.ImageIndex));
     for (const TQShortCut& record : records) {
-        auto* item = new TdSubMenuItem(menuCaption(record.DisplayName), submenu);
+        auto* item = new TdSubMenuItem(menuCaption(ShownName(record.DisplayName)), submenu);
         item->FileName = record.FileName;
         item->Parameters = record.Parameters;
-        item->setIcon(IconOf(TrayPicture(record)));
+        item->setIcon(TrayIcon(record));
         submenu->addAction(item);
     }
     return submenu->menuAction();
 }
 
-QImage TfrmMain::TrayPicture(const TQShortCut& record) const {
+// The file-type pictures come with their twins for screens scaled by 2.
+QIcon TfrmMain::TrayIcon(const TQShortCut& record) const {
     if (!record.ProgramExists())
-        return dm->MissingFileBitmap;
-    switch (FileTypePictureOf(Env->ExpandPath(record.FileName))) {
-    case OwnIcon:
-        return record.IconBitmap;
-    case PictureBat:
-        return dm->BatFileBitmap;
-    case PictureCom:
-        return dm->ComFileBitmap;
-    default:
-        return dm->OtherFileBitmap;
+        return dm->ImageList2.Icon(PictureMissing);
+    const int picture = FileTypePictureOf(Env->ExpandPath(record.FileName));
+    if (picture == OwnIcon)
+        return IconOf(record.IconBitmap);
+    if (picture == PictureOther) {
+        const QImage own = OwnPictureOfProgram(record);
+        if (!own.isNull())
+            return IconOf(own);
     }
+    return dm->ImageList2.Icon(picture);
 }
 
 void TfrmMain::N2Click() {
@@ -534,7 +651,6 @@ void TfrmMain::N2Click() {
 void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Minimised, the window lives on as the tray icon alone, as long as there is a tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-        QSystemTrayIcon::isSystemTrayAvailable())
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && SystemTrayAvailable())
         QTimer::singleShot(0, this, &QWidget::hide);
 }

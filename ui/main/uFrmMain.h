@@ -9,12 +9,15 @@
 
 class QAction;
 class QActionGroup;
+class QHelpEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class TTrayMenu;
+class QToolButton;
 class TfrmShortCut;
 
 namespace Ui {
@@ -31,8 +34,13 @@ public:
     ~TfrmMain() override;
 
     // Roles of the shortcut list's items: the index of the item's record in the last fill,
-    // and the index of its picture in dm->ImageList2.
-    enum ItemRole { RecordRole = Qt::UserRole, ImageIndexRole = Qt::UserRole + 1 };
+    // and the index of its picture in dm->ImageList2; of the tabs: the category's whole name
+    // (a tab shows no more than ShownName of it).
+    enum ItemRole {
+        RecordRole = Qt::UserRole,
+        ImageIndexRole = Qt::UserRole + 1,
+        GroupNameRole = Qt::UserRole + 2
+    };
 
     // False when the tray start-up question decided to start with the icon alone.
     bool ShowMainFormAtStart() const;
@@ -64,6 +72,17 @@ public:
     void ActionShowMainExecute();
     void ActionDeltreeExecute();
     void ActionOpenFolderExecute();
+    // The tab menu's category commands, in uFrmMainCategoryCommands.cpp.
+    void ActionRenameGroupExecute();
+    void ActionGroupPictureExecute();
+    // The File menu's commands that keep the list safe (uFrmMainListCommands.cpp).
+    void ActionRestoreExecute();
+    void ActionExportExecute();
+    void ActionImportExecute();
+
+    // The rolling backup: a moment after the window is up, then every hour; a failure is
+    // shown once in the status bar.
+    void StartIdleBackups();
 
     // Event handlers.
     void RzTabControl1TabClick();
@@ -75,6 +94,10 @@ public:
     void CoolTrayIcon1Click();
     void PopupMenu1Popup();
     void N2Click();
+    // Files dropped on the list or on a tab, and the tab menu, in uFrmMainCategoryCommands.cpp.
+    void RzListView1DragDrop(const QStringList& files);
+    void RzTabControl1DragDrop(const QStringList& files, const QString& tabCaption);
+    void RzTabControl1ContextPopup(const QPoint& position);
 
     // The find box and the keyboard (uFrmMainFind.cpp). While the find box holds text, the
     // list shows the matching shortcuts of every category and no tab is selected.
@@ -97,6 +120,7 @@ private:
     void FormDestroy();
     void CreateActions();
     void CreateToolbar();
+    void FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons);
     void CreateTray();
     void ConnectEvents();
     void CentreOnScreen();
@@ -105,14 +129,24 @@ private:
     QFont BoldFont() const;
     void MarkSelectedTab();
     void FitTabStripWidth();
+    void ShowCutCaption(const QHelpEvent* event);
     // Command helpers.
     void PrepareShortCutEditor(TfrmShortCut& editor, int mode);
     void AddUnlessStored(TQShortCut record);
     QString OfferFind(const QString& find, const QString& category);
     void DeleteProgramFolder(const TQShortCut& record);
     void RemoveRebuiltTrayItems();
-    QAction* CreateCategoryItem(const TQShortCutGroup& group);
-    QImage TrayPicture(const TQShortCut& record) const;
+    QAction* CreateCategoryItem(const TQShortCutGroup& group, const TQShortCutList& records);
+    QIcon TrayIcon(const TQShortCut& record) const;
+    QString TrayToolTip() const;
+    void CreateCategoryCommands();
+    void AddDroppedFiles(const QStringList& files, const QString& groupName);
+    void EditCurrentGroup(bool choosePicture);
+    void SelectTab(const QString& groupName);
+    void CreateListCommands();
+    // After the store's content was replaced or merged: the tabs, the current category (when
+    // it still exists) and the tray menu.
+    void ReloadWholeList();
     void FillShortCutItems();
     // The find box and the keyboard.
     void CreateFindBox();
@@ -132,12 +166,14 @@ private:
     QActionGroup* ActionList1 = nullptr;
     QLabel* RzStatusPane1 = nullptr;
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
+    TTrayMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QStyle* m_trayMenuStyle = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item
     QLineEdit* EditFind = nullptr;
     QLabel* LabelFindCount = nullptr; // how many shortcuts the find found
-    TShortCutFinder m_finder; // loaded while the find box holds text
+    TShortCutFinder m_finder;         // loaded while the find box holds text
     bool m_showMainForm = true;
 };
 

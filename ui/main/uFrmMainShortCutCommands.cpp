@@ -29,7 +29,7 @@ QStringList StoredGroupNames() {
 void TfrmMain::ActionNewGroupExecute() {
     {
         TfrmCrShortCutG dialog(this);
-        dialog.SetPictures(dm->ImageList1.Images());
+        dialog.SetPictures(dm->ImageList1.Icons());
         dialog.SetGroupExists([](const QString& name) { return dm->GroupExists(name); });
         if (ShowModal(dialog) == mrOk)
             dm->AddGroup(dialog.GetGroup());
@@ -41,8 +41,7 @@ void TfrmMain::ActionDelGroupExecute() {
     const QString name = CurrentGroupName();
     if (name.isEmpty())
         return;
-    if (MessageDlg(QStringLiteral("确定要删除分类[") + name + ']', mtConfirmation, mbYesNo) !=
-        mrYes)
+    if (MessageDlg(tr("确定要删除分类[%1]").arg(name), mtConfirmation, mbYesNo) != mrYes)
         return;
     dm->DeleteGroup(name);
     LoadGroupTabs();
@@ -59,7 +58,7 @@ void TfrmMain::PrepareShortCutEditor(TfrmShortCut& editor, int mode) {
 // drive letter and once with %removedrive% counts as two programs.
 void TfrmMain::AddUnlessStored(TQShortCut record) {
     if (dm->ShortCutExists(record.FileName)) {
-        MessageDlg(QStringLiteral("已经存在的应用程序！"), mtWarning, mbOK);
+        MessageDlg(tr("已经存在的应用程序！"), mtWarning, mbOK);
         return;
     }
     if (!record.HasNoFileName())
@@ -97,8 +96,7 @@ void TfrmMain::ActionDelScExecute() {
     const QList<TQShortCut*> selected = SelectedShortCuts();
     if (selected.isEmpty())
         return;
-    if (MessageDlg(QStringLiteral(" 确定删除选中的快速启动项目？"), mtConfirmation, mbYesNo) ==
-        mrYes) {
+    if (MessageDlg(tr(" 确定删除选中的快速启动项目？"), mtConfirmation, mbYesNo) == mrYes) {
         for (const TQShortCut* record : selected)
             dm->DeleteShortCut(*record);
     }
@@ -110,22 +108,32 @@ void TfrmMain::ActionDeltreeExecute() {
     if (selected.isEmpty())
         return;
     const QString question =
-        QStringLiteral(" 确定物理删除选中的快速启动项目？物理删除将删除应用程序所在目录所有文件！");
-    if (MessageDlg(question, mtConfirmation, mbYesNo) == mrYes) {
+        tr(" 确定物理删除选中的快速启动项目？物理删除将删除应用程序所在目录所有文件！");
+    // Both questions of the physical delete answer No to Enter: Yes must be chosen.
+    if (MessageDlg(question, mtConfirmation, mbYesNo, DefaultNo) == mrYes) {
         for (const TQShortCut* record : selected)
             DeleteProgramFolder(*record);
     }
     RefreshCurrentGroup();
 }
 
-// The shortcut goes first, whatever the answer about its folder.
+// The shortcut goes first, whatever becomes of its folder. A folder whose deletion would wipe
+// a drive, the system, the user's own files or KELDA itself is kept, without a question.
 void TfrmMain::DeleteProgramFolder(const TQShortCut& record) {
     dm->DeleteShortCut(record);
     const QString folder = ExtractFolderPart(Env->ExpandPath(record.FileName));
-    if (MessageDlg(QStringLiteral("确定删除目录") + folder + '?', mtConfirmation, mbYesNo) != mrYes)
+    const QString keptBecause = FolderKeptReason(folder);
+    if (!keptBecause.isEmpty()) {
+        MessageDlg(tr("目录[%1]不能物理删除：%2。快捷方式已删除，目录和其中的文件都保留；"
+                      "如确需删除其中的文件，请在文件管理器中逐个删除。")
+                       .arg(folder, keptBecause),
+                   mtWarning, mbOK);
+        return;
+    }
+    if (MessageDlg(tr("确定删除目录%1?").arg(folder), mtConfirmation, mbYesNo, DefaultNo) != mrYes)
         return;
     if (!DeleteTree(folder))
-        MessageDlg(QStringLiteral("删除目录[") + folder + QStringLiteral("]失败！"), mtError, mbOK);
+        MessageDlg(tr("删除目录[%1]失败！").arg(folder), mtError, mbOK);
 }
 
 void TfrmMain::ActionOpenFolderExecute() {

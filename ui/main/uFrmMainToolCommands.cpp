@@ -3,33 +3,39 @@
 #include "uFrmMain.h"
 
 #include "About.h"
+#include "KeldaError.h"
 #include "Platform.h"
+#include "uBackgroundSearch.h"
 #include "uCommon.h"
 #include "uEnvironment.h"
 #include "uFrmOption.h"
 #include "uFrmSearch.h"
+#include "uFrmSearchProgress.h"
 #include "uFrmShortcut.h"
 #include "uHotKey.h"
+#include "uLanguage.h"
 #include "uUiKit.h"
+
+#include <optional>
 
 namespace {
 
-// The first flag that is set chooses the search; neither searches the chosen folder only.
-QStringList SearchForFiles(const TSearchInfo& info) {
-    QStringList finds;
-    TBusyCursor busy;
-    if (info.AllSubDirs)
-        SearchFiles(info.Path, info.Mask, true, finds);
-    else if (info.DepthLimited)
-        SearchFilesDepth(info.Path, info.Mask, info.Depth, finds);
-    else
-        SearchFiles(info.Path, info.Mask, false, finds);
-    return finds;
+// The walk runs on its own thread under the progress dialog; nothing when the user cancelled
+// it. The hourglass covers the walk only.
+std::optional<QStringList> SearchForFiles(const TSearchInfo& info, QWidget* window) {
+    TBackgroundSearch search(info.Path, info.Mask,
+                             SearchDepthFor(info.AllSubDirs, info.DepthLimited, info.Depth));
+    const TBusyCursor busy;
+    TfrmSearchProgress progress(search, window);
+    if (!progress.RunUntilDone())
+        return std::nullopt;
+    if (!search.Failure().isEmpty())
+        throw KeldaError(search.Failure());
+    return search.Finds();
 }
 
 QString ProgressText(int done, int count) {
-    return QStringLiteral("正在处理") + QString::number(done) + '/' + QString::number(count) +
-           QStringLiteral("个文件");
+    return TfrmMain::tr("正在处理%1/%2个文件").arg(done).arg(count);
 }
 
 QStringList LogicalDrives() {
@@ -49,6 +55,8 @@ void ShowCurrentOptions(TfrmOption& dialog) {
     settings.RunAtStart = platform().runAtStartPresent();
     settings.StartInTray = platform().readSetting("min") == "1";
     settings.HotKey = StoredHotKey();
+    settings.Language = StoredInterfaceLanguage();
+    dialog.SetRunAtStartMoment(platform().runAtStartMoment());
     dialog.SetSettings(settings);
     dialog.SetHotKeySupported(platform().globalHotKeysSupported());
 }
@@ -64,6 +72,10 @@ void StoreOptions(const TOptionSettings& settings) {
         platform().deleteRunAtStart();
     platform().writeSetting("min", settings.StartInTray ? "1" : "0");
     StoreHotKey(settings.HotKey);
+    if (settings.Language != StoredInterfaceLanguage()) {
+        StoreInterfaceLanguage(settings.Language);
+        MessageDlg(TfrmMain::tr("界面语言将在下次启动 KELDA 时更换"), mtInformation, mbOK);
+    }
 }
 
 } // namespace
@@ -92,18 +104,20 @@ QString TfrmMain::OfferFind(const QString& find, const QString& category) {
 void TfrmMain::ActionSearchScExecute() {
     TSearchInfo info;
     {
-        TfrmSearch dialog;
+        TfrmSearch dialog(this);
         if (ShowModal(dialog) != mrOk)
             return;
         info = dialog.SearchInfo;
     }
-    const QStringList finds = SearchForFiles(info);
+    const std::optional<QStringList> found = SearchForFiles(info, this);
+    if (!found)
+        return;
+    const QStringList& finds = *found;
     if (finds.isEmpty()) {
-        MessageDlg(QStringLiteral("没有搜索到可执行文件"), mtInformation, mbOK);
+        MessageDlg(tr("没有搜索到可执行文件"), mtInformation, mbOK);
         return;
     }
-    const QString question = QStringLiteral("找到") + QString::number(finds.size()) +
-                             QStringLiteral("个可执行文件，要进行分类么？");
+    const QString question = tr("找到%1个可执行文件，要进行分类么？").arg(finds.size());
     if (MessageDlg(question, mtConfirmation, mbYesNo) != mrYes)
         return;
     QString category = CurrentGroupName();
@@ -111,11 +125,11 @@ void TfrmMain::ActionSearchScExecute() {
         category = OfferFind(finds.at(i), category);
         ShowStatus(ProgressText(i + 1, finds.size()));
     }
-    ShowStatus(QStringLiteral("批量处理文件结束。"));
+    ShowStatus(tr("批量处理文件结束。"));
 }
 
 void TfrmMain::ActionOptionExecute() {
-    TfrmOption dialog;
+    TfrmOption dialog(this);
     ShowCurrentOptions(dialog);
     if (ShowModal(dialog) != mrOk)
         return;
@@ -133,6 +147,6 @@ void TfrmMain::ActionOptionExecute() {
 }
 
 void TfrmMain::ActionAboutExecute() {
-    TAboutBox box;
+    TAboutBox box(this);
     ShowModal(box);
 }

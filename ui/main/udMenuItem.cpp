@@ -10,3 +10,9 @@ TdSubMenuItem::TdSubMenuItem(const QString& caption, QObject* parent) : QAction(
 void TdSubMenuItem::Click() {
     LaunchProgram(FileName, Parameters);
 }
+
+void TTrayMenu::setVisible(bool visible) {
+    if (visible && m_showRefused)
+        return;
+    QMenu::setVisible(visible);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QMenu>
 #include <QString>
 
 // A tray menu item that starts one shortcut's program. It keeps its own copies of the
@@ -15,4 +16,20 @@ public:
     QString Parameters;
 
     void Click();
+};
+
+// The tray icon's menu. It can be kept from opening: an opening whose rebuild failed shows
+// nothing rather than a part of the list.
+class TTrayMenu : public QMenu {
+    Q_OBJECT
+
+public:
+    using QMenu::QMenu;
+
+    // While set, the menu does not show itself.
+    void SetShowRefused(bool refused) { m_showRefused = refused; }
+    void setVisible(bool visible) override;
+
+private:
+    bool m_showRefused = false;
 };

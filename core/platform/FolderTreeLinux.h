@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Deletes a folder with everything in it, as far as it goes, for POSIX systems:
+// - a read-only file (a regular file without its owner's write permission, as a read-only file
+//   resists deletion on Windows) stays, with the folders that hold it;
+// - a link inside is removed as an entry, never followed; a link given as the folder is refused;
+// - the walk never leaves the mount of the folder given: a mount point inside (another file
+//   system or a bind mount) is left whole, with the folders that hold it;
+// - any depth is walked with a bounded number of open folders; a folder reopened on the way
+//   back up must be the one left, or the walk stops there.
+// True when the folder itself was removed.
+bool removeFolderTree(const std::string& folder);

@@ -1,0 +1,510 @@
+#include "uBackup.h"
+
+#include "KeldaError.h"
+#include "uDataModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace {
+
+constexpr int NewestKept = 10;
+constexpr int DailyKeptDays = 7;
+const char* const TimeFormat = "yyyy-MM-dd_HH-mm-ss";
+const char* const BackupFolderName = "backup";
+const char* const StateFileName = "state.json";
+const char* const PartialSuffix = ".partial";
+const char* const RestoreSuffix = ".restore";
+const char* const RestoreMarkerName = "restore.pending";
+
+// A table file and what the store reads from it.
+struct TableFile {
+    const char* fileName;
+    const char* table;
+    const char* columns;
+};
+const TableFile TableFiles[] = {
+    {"t_sc.dat", "t_sc", "ShortCutGroupName, SCTEXT, FileName, Parameters, FICON"},
+    {"t_scg.dat", "t_scg", "groupindex, groupname, imageindex"},
+};
+
+QStringList allTableFileNames() {
+    QStringList names;
+    for (const TableFile& file : TableFiles)
+        names << QString::fromLatin1(file.fileName);
+    return names;
+}
+
+void checkTableFileNames(const QStringList& names) {
+    for (const QString& name : names) {
+        if (!allTableFileNames().contains(name))
+            throw KeldaError("not a table file: " + name);
+    }
+}
+
+QString engineText(const QSqlError& error) {
+    const QString text = error.databaseText();
+    return text.isEmpty() ? error.text() : text;
+}
+
+QString nextConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("kelda_backup_%1").arg(++counter);
+}
+
+// A connection of its own to one database file, closed and removed when it goes.
+class FileConnection {
+public:
+    enum Mode { ReadOnly, ReadWrite };
+
+    FileConnection(const QString& path, Mode mode) : m_name(nextConnectionName()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+        db.setDatabaseName(path);
+        if (mode == ReadOnly)
+            db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        if (!db.open())
+            throw KeldaError(engineText(db.lastError()));
+    }
+    ~FileConnection() {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    FileConnection(const FileConnection&) = delete;
+    FileConnection& operator=(const FileConnection&) = delete;
+
+    // The first value of the statement's first row; throws when the statement fails.
+    QVariant value(const QString& statement, const QVariantList& values = {}) const {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        query.setForwardOnly(true);
+        if (!query.prepare(statement))
+            throw KeldaError(engineText(query.lastError()));
+        for (const QVariant& bound : values)
+            query.addBindValue(bound);
+        if (!query.exec())
+            throw KeldaError(engineText(query.lastError()));
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+private:
+    QString m_name;
+};
+
+// The number of rows of the table in a copy or table file; throws when the file is not a
+// database holding the table with the store's columns, or (`thorough`) fails the engine's
+// check of its pages.
+int checkedRowCount(const FileConnection& connection, const TableFile& file, bool thorough) {
+    if (thorough) {
+        const QString verdict = connection.value("PRAGMA quick_check").toString();
+        if (verdict != QLatin1String("ok"))
+            throw KeldaError(verdict);
+    }
+    connection.value(QStringLiteral("SELECT %1 FROM %2 LIMIT 1").arg(file.columns, file.table));
+    return connection.value(QStringLiteral("SELECT count(*) FROM %1").arg(file.table)).toInt();
+}
+
+int rowCountOfCopy(const QString& path, const TableFile& file, bool thorough) {
+    if (!QFileInfo(path).isFile())
+        throw KeldaError(TBackups::tr("缺少文件 %1").arg(QDir::toNativeSeparators(path)));
+    return checkedRowCount(FileConnection(path, FileConnection::ReadOnly), file, thorough);
+}
+
+// What changes whenever a table file is written: the engine's change counter in the file
+// header, the size and the modification time. Reading it costs one stat and 28 bytes.
+QString tableFileState(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray header = file.read(28);
+    const quint32 changeCounter =
+        header.size() == 28
+            ? qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(header.constData()) + 24)
+            : 0;
+    const QFileInfo info(path);
+    return QStringLiteral("%1/%2/%3")
+        .arg(changeCounter)
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+void makeFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        throw KeldaError(TBackups::tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw KeldaError(TBackups::tr("无法写入 %1：%2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+// Writes the bytes through a temporary file that is flushed to the disk and then renamed
+// over `path`, so `path` holds either its old content or all of the new.
+void writeDurably(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw KeldaError(TBackups::tr("无法写入 %1：%2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+// A copy that has reached the disk before it is given its name. Only for files that no
+// connection has open: the copies inside a backup.
+void copyDurably(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw KeldaError(TBackups::tr("无法读取 %1：%2")
+                             .arg(QDir::toNativeSeparators(from), source.errorString()));
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        throw KeldaError(TBackups::tr("无法写入 %1：%2")
+                             .arg(QDir::toNativeSeparators(to), target.errorString()));
+    constexpr qint64 ChunkSize = 1 << 20;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(ChunkSize);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
+            break;
+    }
+    if (!source.atEnd() || !target.commit())
+        throw KeldaError(TBackups::tr("无法写入 %1：%2")
+                             .arg(QDir::toNativeSeparators(to), target.errorString()));
+}
+
+std::filesystem::path nativePath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// Renames `from` over `to` in one step; `to` may exist.
+void replaceFile(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(nativePath(from), nativePath(to), error);
+    if (error)
+        throw KeldaError(TBackups::tr("无法将 %1 改名为 %2：%3")
+                             .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
+                                  QString::fromStdString(error.message())));
+}
+
+// The engine's consistent copy of a live file; the source is opened read-only.
+void engineCopy(const QString& source, const QString& target) {
+    FileConnection(source, FileConnection::ReadOnly).value("VACUUM INTO ?", {target});
+}
+
+// The backup folders by time, newest first.
+std::map<QDateTime, QString, std::greater<>> backupFolders(const QString& folder) {
+    std::map<QDateTime, QString, std::greater<>> folders;
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QDateTime time = QDateTime::fromString(name, TimeFormat);
+        if (time.isValid() && time.toString(TimeFormat) == name)
+            folders.emplace(time, folder + "/" + name);
+    }
+    return folders;
+}
+
+// The state of both table files as one text, the form a backup keeps of its source.
+QString tablesState(const QString& dataPath) {
+    QJsonObject state;
+    for (const QString& name : allTableFileNames())
+        state.insert(name, tableFileState(dataPath + "/" + name));
+    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject readJsonObject(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void checkSound(const TBackup& backup) {
+    try {
+        for (const TableFile& file : TableFiles)
+            rowCountOfCopy(backup.Folder + "/" + file.fileName, file, true);
+    } catch (const KeldaError& error) {
+        throw KeldaError(
+            TBackups::tr("备份 %1 已损坏，无法恢复：%2")
+                .arg(QDir::toNativeSeparators(backup.Folder), QString::fromUtf8(error.what())));
+    }
+}
+
+} // namespace
+
+QList<QDateTime> BackupsToDelete(QList<QDateTime> times, const QDateTime& now) {
+    std::sort(times.begin(), times.end(), std::greater<>());
+    const QDate firstDailyDay = now.date().addDays(1 - DailyKeptDays);
+    QList<QDate> daysKept;
+    QList<QDateTime> deleted;
+    for (int i = 0; i < times.size(); ++i) {
+        const QDate day = times.at(i).date();
+        const bool newestOfRecentDay =
+            day >= firstDailyDay && day <= now.date() && !daysKept.contains(day);
+        if (newestOfRecentDay)
+            daysKept.append(day);
+        if (i >= NewestKept && !newestOfRecentDay)
+            deleted.append(times.at(i));
+    }
+    return deleted;
+}
+
+TBackups::TBackups(const QString& dataPath) : m_dataPath(dataPath) {}
+
+QString TBackups::Folder() const {
+    return m_dataPath + "/" + BackupFolderName;
+}
+
+QString TBackups::TablePath(const QString& fileName) const {
+    return m_dataPath + "/" + fileName;
+}
+
+QString TBackups::NewestBackupState() const {
+    const auto folders = backupFolders(Folder());
+    if (folders.empty())
+        return QString();
+    const QJsonObject state = readJsonObject(folders.begin()->second + "/" + StateFileName);
+    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+}
+
+bool TBackups::IsDueFor(const QString& state) const {
+    const QString newest = NewestBackupState();
+    return newest.isEmpty() || newest != state;
+}
+
+bool TBackups::IsDue() const {
+    return IsDueFor(tablesState(m_dataPath));
+}
+
+bool TBackups::BackUpIfDue(const QDateTime& now) const {
+    // The state is read before the copies are made: a change in between makes the next
+    // backup due instead of being missed.
+    const QString state = tablesState(m_dataPath);
+    if (!IsDueFor(state))
+        return false;
+    WriteBackup(state, now);
+    DeleteOldBackups(now);
+    return true;
+}
+
+// The copies are made in <name>.partial and renamed once complete, so a stopped run never
+// leaves a folder that looks like a backup.
+void TBackups::WriteBackup(const QString& state, const QDateTime& now) const {
+    try {
+        makeFolder(Folder());
+        QDateTime time = now.addMSecs(-now.time().msec());
+        while (QFileInfo::exists(Folder() + "/" + time.toString(TimeFormat)))
+            time = time.addSecs(1);
+        const QString complete = Folder() + "/" + time.toString(TimeFormat);
+        const QString partial = complete + PartialSuffix;
+        QDir(partial).removeRecursively();
+        try {
+            makeFolder(partial);
+            for (const QString& name : allTableFileNames())
+                engineCopy(TablePath(name), partial + "/" + name);
+            // Like the copies, which the engine does not flush to the disk, the state is left
+            // to the system's cache: a backup is checked before it is restored from.
+            writeFile(partial + "/" + StateFileName, state.toUtf8());
+            if (!QDir().rename(partial, complete))
+                throw KeldaError(TBackups::tr("无法将 %1 改名为 %2")
+                                     .arg(QDir::toNativeSeparators(partial),
+                                          QDir::toNativeSeparators(complete)));
+        } catch (const KeldaError&) {
+            QDir(partial).removeRecursively();
+            throw;
+        }
+    } catch (const KeldaError& error) {
+        throw KeldaError(TBackups::tr("备份失败：%1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void TBackups::DeleteOldBackups(const QDateTime& now) const {
+    const auto folders = backupFolders(Folder());
+    QList<QDateTime> times;
+    for (const auto& [time, folder] : folders)
+        times.append(time);
+    for (const QDateTime& time : BackupsToDelete(times, now))
+        QDir(folders.at(time)).removeRecursively();
+    // Partial folders of stopped runs.
+    const QStringList leftovers =
+        QDir(Folder()).entryList({QStringLiteral("*") + PartialSuffix}, QDir::Dirs);
+    for (const QString& leftover : leftovers)
+        QDir(Folder() + "/" + leftover).removeRecursively();
+}
+
+QList<TBackup> TBackups::List() const {
+    QList<TBackup> backups;
+    for (const auto& [time, folder] : backupFolders(Folder())) {
+        TBackup backup;
+        backup.Folder = folder;
+        backup.Time = time;
+        try {
+            backup.ShortCutCount =
+                rowCountOfCopy(folder + "/" + TableFiles[0].fileName, TableFiles[0], false);
+            backup.GroupCount =
+                rowCountOfCopy(folder + "/" + TableFiles[1].fileName, TableFiles[1], false);
+        } catch (const KeldaError&) {
+            backup.GroupCount = backup.ShortCutCount = -1;
+        }
+        backups.append(backup);
+    }
+    return backups;
+}
+
+std::optional<TBackup> TBackups::NewestSoundBackup() const {
+    for (const TBackup& backup : List()) {
+        try {
+            checkSound(backup);
+            return backup;
+        } catch (const KeldaError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList TBackups::DamagedTableFiles() const {
+    QStringList damaged;
+    for (const TableFile& file : TableFiles) {
+        const QString path = TablePath(file.fileName);
+        if (!QFileInfo::exists(path))
+            continue;
+        try {
+            // Read-write, as the store opens it: a journal left by a stopped run is rolled
+            // back instead of making a sound file look damaged.
+            checkedRowCount(FileConnection(path, FileConnection::ReadWrite), file, true);
+        } catch (const KeldaError&) {
+            damaged << file.fileName;
+        }
+    }
+    return damaged;
+}
+
+void TBackups::WriteRestoreCopies(const QString& backupFolder, const QStringList& fileNames) const {
+    try {
+        for (const QString& name : fileNames)
+            copyDurably(backupFolder + "/" + name, TablePath(name) + RestoreSuffix);
+    } catch (const KeldaError&) {
+        RemoveRestoreCopies();
+        throw;
+    }
+}
+
+void TBackups::RemoveRestoreCopies() const {
+    for (const QString& name : allTableFileNames())
+        QFile::remove(TablePath(name) + RestoreSuffix);
+}
+
+// A marker names the files being swapped, so a run stopped between the renames is completed
+// at the next start instead of leaving one table old and the other restored.
+void TBackups::SwapInRestoreCopies(const QStringList& fileNames, const QString& asideSuffix) const {
+    QJsonObject marker;
+    marker.insert("files", QJsonArray::fromStringList(fileNames));
+    marker.insert("aside", asideSuffix);
+    writeDurably(TablePath(RestoreMarkerName), QJsonDocument(marker).toJson());
+    FinishInterruptedRestore();
+}
+
+void TBackups::FinishInterruptedRestore() const {
+    const QString markerPath = TablePath(RestoreMarkerName);
+    if (!QFileInfo::exists(markerPath)) {
+        RemoveRestoreCopies();
+        return;
+    }
+    const QJsonObject marker = readJsonObject(markerPath);
+    const QString aside = marker.value("aside").toString();
+    for (const QJsonValue& value : marker.value("files").toArray()) {
+        const QString name = value.toString();
+        if (!allTableFileNames().contains(name) ||
+            !QFileInfo::exists(TablePath(name) + RestoreSuffix))
+            continue;
+        if (!aside.isEmpty() && QFileInfo::exists(TablePath(name))) {
+            replaceFile(TablePath(name), TablePath(name) + aside);
+            const QString journal = TablePath(name) + "-journal";
+            if (QFileInfo::exists(journal))
+                replaceFile(journal, TablePath(name) + aside + "-journal");
+        }
+        replaceFile(TablePath(name) + RestoreSuffix, TablePath(name));
+    }
+    QFile::remove(markerPath);
+}
+
+void TBackups::Restore(Tdm& store, const TBackup& backup, const QDateTime& now) const {
+    // Tables the store refused as damaged cannot be backed up first: they are kept beside
+    // instead, and only they are replaced.
+    const QStringList damaged = store.IsOpen() ? QStringList() : DamagedTableFiles();
+    if (!damaged.isEmpty()) {
+        RestoreDamaged(backup, damaged, now);
+        store.ReopenStore();
+        return;
+    }
+    checkSound(backup);
+    const QStringList names = allTableFileNames();
+    WriteRestoreCopies(backup.Folder, names);
+    try {
+        BackUpIfDue(now);
+    } catch (const KeldaError& error) {
+        RemoveRestoreCopies();
+        throw KeldaError(TBackups::tr("未能先备份当前的列表，没有恢复。%1")
+                             .arg(QString::fromUtf8(error.what())));
+    }
+    store.CloseStore();
+    try {
+        SwapInRestoreCopies(names, QString());
+    } catch (const KeldaError&) {
+        store.ReopenStore();
+        throw;
+    }
+    store.ReopenStore();
+}
+
+QStringList TBackups::RestoreDamaged(const TBackup& backup, const QStringList& damagedFiles,
+                                     const QDateTime& now) const {
+    checkSound(backup);
+    checkTableFileNames(damagedFiles);
+    WriteRestoreCopies(backup.Folder, damagedFiles);
+    // A damaged file kept earlier is never overwritten.
+    QDateTime time = now;
+    const auto asideOf = [&time] { return ".damaged-" + time.toString(TimeFormat); };
+    const auto taken = [&] {
+        return std::any_of(damagedFiles.begin(), damagedFiles.end(), [&](const QString& name) {
+            return QFileInfo::exists(TablePath(name) + asideOf());
+        });
+    };
+    while (taken())
+        time = time.addSecs(1);
+    const QString aside = asideOf();
+    SwapInRestoreCopies(damagedFiles, aside);
+    QStringList kept;
+    for (const QString& name : damagedFiles)
+        kept << TablePath(name) + aside;
+    return kept;
+}
+
+TIdleBackup::TIdleBackup(std::function<void(const QString&)> reportFailure)
+    : m_reportFailure(std::move(reportFailure)) {}
+
+void TIdleBackup::Run(const Tdm& store, const QDateTime& now) {
+    if (!store.IsOpen())
+        return;
+    try {
+        TBackups(store.DataPath).BackUpIfDue(now);
+        m_failureReported = false;
+    } catch (const KeldaError& error) {
+        if (!m_failureReported)
+            m_reportFailure(QString::fromUtf8(error.what()));
+        m_failureReported = true;
+    }
+}

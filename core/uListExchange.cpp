@@ -1,0 +1,292 @@
+#include "uListExchange.h"
+
+#include "KeldaError.h"
+#include "uDataModule.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const FormatName = "KELDA list";
+// Bounds that no list of this program comes near; a file beyond them is refused before it
+// can take the machine's memory.
+constexpr qint64 MaxFileBytes = 64 << 20;
+constexpr int MaxTextLength = 4096;
+constexpr int MaxIconSide = 256;
+constexpr int MaxIconBase64Length = 1 << 20;
+// The names of the skipped shortcuts that the summary spells out.
+constexpr int NamedSkipsInSummary = 10;
+
+// The context of this unit's texts for translation.
+struct ListExchange {
+    Q_DECLARE_TR_FUNCTIONS(ListExchange)
+};
+
+QString pngBase64(const QImage& image) {
+    if (image.isNull())
+        return QString();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QJsonObject groupToJson(const TQShortCutGroup& group) {
+    return QJsonObject{{"name", group.GroupName}, {"picture", group.ImageIndex}};
+}
+
+QJsonObject shortCutToJson(const TQShortCut& shortCut) {
+    return QJsonObject{{"category", shortCut.GroupName},
+                       {"name", shortCut.DisplayName},
+                       {"program", shortCut.FileName},
+                       {"parameters", shortCut.Parameters},
+                       {"icon", pngBase64(shortCut.IconBitmap)}};
+}
+
+// Reading one entry of the file; every fault names the entry.
+class EntryReader {
+public:
+    EntryReader(const QJsonValue& value, const QString& entryName) : m_name(entryName) {
+        if (!value.isObject())
+            throw KeldaError(ListExchange::tr("%1不是一个对象").arg(m_name));
+        m_object = value.toObject();
+    }
+
+    QString text(const char* key, bool mayBeEmpty = true) const {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        if (!value.isString())
+            throw fault(key, ListExchange::tr("缺少或不是文本"));
+        const QString text = value.toString();
+        if (text.size() > MaxTextLength)
+            throw fault(key, ListExchange::tr("超过%1个字符").arg(MaxTextLength));
+        if (!mayBeEmpty && text.isEmpty())
+            throw fault(key, ListExchange::tr("为空"));
+        return text;
+    }
+
+    int integer(const char* key) const {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        const double number = value.toDouble(-1);
+        if (!value.isDouble() || number < 0 || number > 32767 || std::floor(number) != number)
+            throw fault(key, ListExchange::tr("不是0到32767之间的整数"));
+        return static_cast<int>(number);
+    }
+
+    QImage icon(const char* key) const {
+        const QString text = textOfAnyLength(key);
+        if (text.isEmpty())
+            return QImage();
+        if (text.size() > MaxIconBase64Length)
+            throw fault(key, ListExchange::tr("太大"));
+        const auto decoded = QByteArray::fromBase64Encoding(
+            text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw fault(key, ListExchange::tr("不是base64编码"));
+        QBuffer buffer;
+        buffer.setData(*decoded);
+        QImageReader reader(&buffer, "PNG");
+        // The size is read from the header first, so a picture that claims to be huge is
+        // refused before its pixels are allocated.
+        const QSize size = reader.size();
+        const bool fits =
+            size.isValid() && size.width() <= MaxIconSide && size.height() <= MaxIconSide;
+        const QImage image = fits ? reader.read() : QImage();
+        if (image.isNull())
+            throw fault(key, ListExchange::tr("不是不大于%1×%1像素的有效PNG图片").arg(MaxIconSide));
+        return image;
+    }
+
+private:
+    QString textOfAnyLength(const char* key) const {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        if (!value.isString())
+            throw fault(key, ListExchange::tr("缺少或不是文本"));
+        return value.toString();
+    }
+
+    KeldaError fault(const char* key, const QString& what) const {
+        return KeldaError(ListExchange::tr("%1的“%2”%3").arg(m_name, QLatin1String(key), what));
+    }
+
+    QString m_name;
+    QJsonObject m_object;
+};
+
+QJsonArray arrayOf(const QJsonObject& root, const char* key) {
+    const QJsonValue value = root.value(QLatin1String(key));
+    if (!value.isArray())
+        throw KeldaError(ListExchange::tr("缺少“%1”列表").arg(QLatin1String(key)));
+    return value.toArray();
+}
+
+void checkVersion(const QJsonObject& root) {
+    if (root.value("format").toString() != QLatin1String(FormatName))
+        throw KeldaError(ListExchange::tr("这不是KELDA导出的列表文件"));
+    const QJsonValue value = root.value("version");
+    const double version = value.toDouble(0);
+    if (!value.isDouble() || version < 1 || std::floor(version) != version)
+        throw KeldaError(ListExchange::tr("文件的格式版本无效"));
+    if (version > ListExportVersion)
+        throw KeldaError(
+            ListExchange::tr(
+                "文件来自较新的格式（版本%1），本程序只能读取版本%2及以前的格式，请用较新的"
+                "KELDA导入")
+                .arg(version)
+                .arg(ListExportVersion));
+}
+
+} // namespace
+
+TListExport StoredList(const Tdm& store) {
+    TListExport list;
+    store.LoadGroups(list.Groups);
+    QHash<QString, int> tabOrder;
+    for (int i = 0; i < list.Groups.size(); ++i)
+        tabOrder.insert(list.Groups.at(i).GroupName, i);
+    store.LoadAllShortCuts(list.ShortCuts);
+    const int afterLastTab = static_cast<int>(list.Groups.size());
+    std::stable_sort(list.ShortCuts.begin(), list.ShortCuts.end(),
+                     [&](const TQShortCut& a, const TQShortCut& b) {
+                         return tabOrder.value(a.GroupName, afterLastTab) <
+                                tabOrder.value(b.GroupName, afterLastTab);
+                     });
+    return list;
+}
+
+QByteArray ListToJson(const TListExport& list) {
+    QJsonArray groups;
+    for (const TQShortCutGroup& group : list.Groups)
+        groups.append(groupToJson(group));
+    QJsonArray shortCuts;
+    for (const TQShortCut& shortCut : list.ShortCuts)
+        shortCuts.append(shortCutToJson(shortCut));
+    const QJsonObject root{{"format", FormatName},
+                           {"version", ListExportVersion},
+                           {"categories", groups},
+                           {"shortcuts", shortCuts}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+TListExport ListFromJson(const QByteArray& json) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        throw KeldaError(ListExchange::tr("这不是KELDA导出的列表文件（文件不完整或不是JSON）"));
+    const QJsonObject root = document.object();
+    checkVersion(root);
+    TListExport list;
+    const QJsonArray groups = arrayOf(root, "categories");
+    for (int i = 0; i < groups.size(); ++i) {
+        const EntryReader entry(groups.at(i), ListExchange::tr("第%1个分类").arg(i + 1));
+        TQShortCutGroup group;
+        group.GroupName = entry.text("name", false);
+        group.ImageIndex = entry.integer("picture");
+        list.Groups.append(group);
+    }
+    const QJsonArray shortCuts = arrayOf(root, "shortcuts");
+    for (int i = 0; i < shortCuts.size(); ++i) {
+        const EntryReader entry(shortCuts.at(i), ListExchange::tr("第%1个快捷方式").arg(i + 1));
+        TQShortCut shortCut;
+        shortCut.GroupName = entry.text("category");
+        shortCut.DisplayName = entry.text("name");
+        shortCut.FileName = entry.text("program", false);
+        shortCut.Parameters = entry.text("parameters");
+        shortCut.IconBitmap = entry.icon("icon");
+        list.ShortCuts.append(shortCut);
+    }
+    return list;
+}
+
+QString TImportSummary::Text() const {
+    QString text = ListExchange::tr("导入完成：新增%1个分类、%2个快捷方式。")
+                       .arg(AddedGroups.size())
+                       .arg(AddedShortCuts.size());
+    if (SkippedShortCuts.isEmpty())
+        return text;
+    QStringList named = SkippedShortCuts.mid(0, NamedSkipsInSummary);
+    QString names = named.join(ListExchange::tr("、"));
+    if (SkippedShortCuts.size() > named.size())
+        names += ListExchange::tr("等");
+    return text + "\n" +
+           ListExchange::tr("跳过%1个程序已存在的快捷方式：%2。")
+               .arg(SkippedShortCuts.size())
+               .arg(names);
+}
+
+TImportSummary MergeList(Tdm& store, const TListExport& list) {
+    for (const TQShortCutGroup& group : list.Groups) {
+        if (group.ImageIndex >= store.ImageList1.Count())
+            throw KeldaError(ListExchange::tr("分类“%1”的图标编号%2无效")
+                                 .arg(group.GroupName)
+                                 .arg(group.ImageIndex));
+    }
+    TImportSummary summary;
+    TQShortCutGroupList stored;
+    store.LoadGroups(stored);
+    QSet<QString> groupNames;
+    for (const TQShortCutGroup& group : stored)
+        groupNames.insert(group.GroupName);
+    TQShortCutGroupList newGroups;
+    for (const TQShortCutGroup& group : list.Groups) {
+        if (groupNames.contains(group.GroupName))
+            continue;
+        groupNames.insert(group.GroupName);
+        newGroups.append(group);
+        summary.AddedGroups.append(group.GroupName);
+    }
+    QSet<QString> newPrograms;
+    TQShortCutList newShortCuts;
+    for (const TQShortCut& shortCut : list.ShortCuts) {
+        if (newPrograms.contains(shortCut.FileName) || store.ShortCutExists(shortCut.FileName)) {
+            summary.SkippedShortCuts.append(shortCut.DisplayName);
+            continue;
+        }
+        newPrograms.insert(shortCut.FileName);
+        newShortCuts.append(shortCut);
+        summary.AddedShortCuts.append(shortCut.DisplayName);
+    }
+    store.AddRecords(newGroups, newShortCuts);
+    return summary;
+}
+
+void ExportList(const Tdm& store, const QString& path) {
+    const QByteArray json = ListToJson(StoredList(store));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        throw KeldaError(ListExchange::tr("无法写入%1：%2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+TImportSummary ImportList(Tdm& store, const QString& path) {
+    const QString shownPath = QDir::toNativeSeparators(path);
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw KeldaError(file.errorString());
+        if (file.size() > MaxFileBytes)
+            throw KeldaError(
+                ListExchange::tr("文件大于%1 MB，不是KELDA导出的列表").arg(MaxFileBytes >> 20));
+        const QByteArray json = file.readAll();
+        if (json.size() != file.size())
+            throw KeldaError(file.errorString());
+        return MergeList(store, ListFromJson(json));
+    } catch (const KeldaError& error) {
+        throw KeldaError(ListExchange::tr("无法导入%1：%2。\n列表没有任何改动。")
+                             .arg(shownPath, QString::fromUtf8(error.what())));
+    }
+}

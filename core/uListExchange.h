@@ -1,0 +1,48 @@
+#pragma once
+
+#include "uShortCut.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class Tdm;
+
+// The whole list as one JSON file that another program (or another KELDA) can read:
+// categories in tab order with their picture index, shortcuts with their category, name,
+// program path exactly as stored, parameters and icon (base64 PNG).
+struct TListExport {
+    TQShortCutGroupList Groups;
+    TQShortCutList ShortCuts;
+};
+
+// The format this program writes; files of a newer format are refused.
+constexpr int ListExportVersion = 1;
+
+// Categories in tab order, then every shortcut grouped by category in tab order; shortcuts
+// of deleted categories come last.
+TListExport StoredList(const Tdm& store);
+QByteArray ListToJson(const TListExport& list);
+// Throws KeldaError saying why the bytes are not an export this program can read.
+TListExport ListFromJson(const QByteArray& json);
+
+// What an import added and left out.
+struct TImportSummary {
+    QStringList AddedGroups;
+    QStringList AddedShortCuts; // display names
+    // Display names of the shortcuts whose program was already stored.
+    QStringList SkippedShortCuts;
+
+    // One text for the box at the end of an import.
+    QString Text() const;
+};
+
+// Adds the categories that the store lacks after the existing ones and the shortcuts whose
+// program it does not hold yet, in one transaction.
+TImportSummary MergeList(Tdm& store, const TListExport& list);
+
+// Writes the whole list to `path` (replaced in one step). Throws KeldaError.
+void ExportList(const Tdm& store, const QString& path);
+// Reads an export and merges it. A file that is not a valid export, or of a newer format,
+// is refused whole with KeldaError and nothing changes.
+TImportSummary ImportList(Tdm& store, const QString& path);

@@ -1,0 +1,51 @@
+#include "uProgramPictures.h"
+
+#include "Platform.h"
+#include "uCommon.h"
+#include "uEnvironment.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+
+namespace {
+
+const int PictureSide = 32;
+
+QImage fitted(const QImage& image) {
+    if (image.isNull() || image.size() == QSize(PictureSide, PictureSide))
+        return image;
+    return image.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage themePicture(const QString& name) {
+    if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+        return {};
+    return QIcon::fromTheme(name).pixmap(PictureSide, PictureSide).toImage();
+}
+
+bool hasGui() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+QImage NamedIconPicture(const QString& icon) {
+    if (icon.isEmpty() || !hasGui())
+        return {};
+    if (QFileInfo(icon).isAbsolute())
+        return fitted(QImage(icon));
+    return fitted(themePicture(icon));
+}
+
+QImage OwnPictureOfProgram(const TQShortCut& record) {
+    const QString path = Env->ExpandPath(record.FileName);
+    if (!platform().filesCarryExecuteBits() || !hasGui() ||
+        !platform().isExecutableFile(path.toStdString()))
+        return {};
+    if (!record.IconBitmap.isNull())
+        return fitted(record.IconBitmap);
+    const QString fileName = QFileInfo(path).fileName();
+    const QImage byName = themePicture(fileName);
+    return byName.isNull() ? fitted(themePicture(ExtractFileNameNoExt(fileName))) : fitted(byName);
+}

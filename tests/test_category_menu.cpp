@@ -1,0 +1,212 @@
+#include "AppWorld.h"
+#include "uUiKit.h"
+
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QList<UiTestHooks::ShownMessage> messages() {
+    return UiTestHooks::shownMessages();
+}
+
+QMenu* tabMenu() {
+    return widget<QMenu>(*frmMain, "PopupMenu3");
+}
+
+QMenu* trayMenu() {
+    return widget<QMenu>(*frmMain, "PopupMenu1");
+}
+
+QImage shown(const QIcon& icon) {
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage categoryPicture(int index) {
+    return shown(QIcon(QPixmap::fromImage(dm->ImageList1.Image(index))));
+}
+
+// What the dialog showed when it opened.
+struct EditorView {
+    QString title;
+    QString name;
+    int picture = -1;
+    QString okCaption;
+    QString focused;
+};
+
+EditorView viewOf(QDialog& dialog) {
+    EditorView view;
+    view.title = dialog.windowTitle();
+    view.name = widget<QLineEdit>(dialog, "RzEdit1")->text();
+    const QList<QListWidgetItem*> chosen =
+        widget<QListWidget>(dialog, "RzListView1")->selectedItems();
+    view.picture = chosen.isEmpty() ? -1 : chosen.first()->data(Qt::UserRole).toInt();
+    view.okCaption =
+        widget<QDialogButtonBox>(dialog, "RzDialogButtons1")->button(QDialogButtonBox::Ok)->text();
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    view.focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
+    return view;
+}
+
+} // namespace
+
+class TestCategoryMenu : public AppWorldTest {
+    Q_OBJECT
+
+private:
+    // A right click on the tab, through the tab strip's own event.
+    void rightClickTab(const QString& caption) {
+        QListWidget* tabs = m_world->tabs();
+        const QPoint at =
+            tabs->visualItemRect(tabs->findItems(caption, Qt::MatchExactly).value(0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tabs->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tabs->viewport(), &event);
+    }
+
+    QAction* menuItem(const QString& caption) {
+        for (QAction* item : tabMenu()->actions())
+            if (item->text() == caption)
+                return item;
+        qFatal("no item %s", qPrintable(caption));
+    }
+
+private slots:
+    void init() {
+        AppWorldTest::init();
+        m_world->openWindow();
+        m_world->addGroup("A", 1);
+        m_world->addGroup("B", 2);
+        m_world->addGroup("C", 3);
+        frmMain->LoadGroupTabs();
+        m_world->addShortCut("B", "b one", "/nowhere/b1.sh");
+        m_world->addShortCut("B", "b two", "/nowhere/b2.sh");
+        m_world->addShortCut("A", "a one", "/nowhere/a1.sh");
+    }
+
+    void rightClickSelectsTheTabAndOffersItsCommands() {
+        rightClickTab("B");
+
+        QVERIFY(tabMenu()->isVisible());
+        QStringList captions;
+        for (const QAction* item : tabMenu()->actions())
+            captions << (item->isSeparator() ? "-" : item->text());
+        QCOMPARE(captions, QStringList({"重命名...", "更换图标...", "-", "删除"}));
+        QCOMPARE(frmMain->CurrentGroupName(), QString("B"));
+        QCOMPARE(m_world->listCaptions(), QStringList({"b one", "b two"}));
+        tabMenu()->hide();
+    }
+
+    // The category row and its shortcuts move together; the tab keeps its place and stays
+    // selected; the tray menu shows the new name when it opens next.
+    void renameMovesTheShortCutsAndKeepsThePlace() {
+        rightClickTab("B");
+        EditorView view;
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            view = viewOf(dialog);
+            widget<QLineEdit>(dialog, "RzEdit1")->setText("B'new");
+            return pressOk(dialog);
+        });
+        menuItem("重命名...")->trigger();
+
+        QCOMPARE(view.title, QString("快速启动分类"));
+        QCOMPARE(view.name, QString("B"));
+        QCOMPARE(view.picture, 2);
+        QCOMPARE(view.okCaption, QString("确定"));
+        QCOMPARE(view.focused, QString("RzEdit1"));
+        QCOMPARE(m_world->tabNames(), QStringList({"A", "B'new", "C"}));
+        QCOMPARE(frmMain->CurrentGroupName(), QString("B'new"));
+        QCOMPARE(m_world->listCaptions(), QStringList({"b one", "b two"}));
+        QCOMPARE(storedShortCuts("B'new").size(), 2);
+        QVERIFY(storedShortCuts("B").isEmpty());
+        QCOMPARE(storedShortCuts("A").size(), 1);
+        QStringList trayItems;
+        for (const QAction* item : trayMenu()->actions())
+            trayItems << item->text();
+        QVERIFY2(trayItems.contains("B'new") && !trayItems.contains("B"),
+                 qPrintable(trayItems.join('|')));
+        QVERIFY(messages().isEmpty());
+    }
+
+    // Another category's name is refused and the dialog stays open with the name; the
+    // category's own name is no conflict.
+    void nameInUseIsRefusedAndTheDialogStaysOpen() {
+        rightClickTab("B");
+        int refused = -1;
+        QString keptName;
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            widget<QLineEdit>(dialog, "RzEdit1")->setText("C");
+            refused = pressOk(dialog);
+            keptName = widget<QLineEdit>(dialog, "RzEdit1")->text();
+            widget<QLineEdit>(dialog, "RzEdit1")->setText("B");
+            widget<QListWidget>(dialog, "RzListView1")->item(7)->setSelected(true);
+            return pressOk(dialog);
+        });
+        menuItem("重命名...")->trigger();
+
+        QCOMPARE(refused, int(mrCancel));
+        QCOMPARE(keptName, QString("C"));
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages()[0].text, QString("已经存在的分类！"));
+        QCOMPARE(messages()[0].type, int(mtError));
+        QCOMPARE(m_world->tabNames(), QStringList({"A", "B", "C"}));
+        QCOMPARE(storedGroups()[1].ImageIndex, 7);
+        QCOMPARE(storedShortCuts("B").size(), 2);
+        QCOMPARE(storedShortCuts("C").size(), 0);
+    }
+
+    void newPictureShowsOnTheTabAndInTheTray() {
+        rightClickTab("C");
+        EditorView view;
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            view = viewOf(dialog);
+            widget<QListWidget>(dialog, "RzListView1")->item(9)->setSelected(true);
+            return pressOk(dialog);
+        });
+        menuItem("更换图标...")->trigger();
+
+        QCOMPARE(view.name, QString("C"));
+        QCOMPARE(view.picture, 3);
+        QCOMPARE(view.focused, QString("RzListView1"));
+        QCOMPARE(m_world->tabNames(), QStringList({"A", "B", "C"}));
+        QCOMPARE(shown(m_world->tabs()->item(2)->icon()), categoryPicture(9));
+        QCOMPARE(storedGroups()[2].ImageIndex, 9);
+        emit trayMenu()->aboutToShow();
+        QAction* trayCategory = nullptr;
+        for (QAction* item : trayMenu()->actions())
+            if (item->text() == "C")
+                trayCategory = item;
+        QVERIFY(trayCategory);
+        QCOMPARE(shown(trayCategory->icon()), categoryPicture(9));
+    }
+
+    void cancelChangesNothing() {
+        rightClickTab("A");
+        UiTestHooks::queueDialog([](QDialog& dialog) {
+            widget<QLineEdit>(dialog, "RzEdit1")->setText("Z");
+            return pressCancel(dialog);
+        });
+        menuItem("重命名...")->trigger();
+
+        QCOMPARE(storedGroupNames(), QStringList({"A", "B", "C"}));
+        QCOMPARE(storedGroups()[0].ImageIndex, 1);
+        QCOMPARE(storedShortCuts("A").size(), 1);
+    }
+
+    void deleteInTheMenuIsTheDeleteCommand() {
+        rightClickTab("C");
+        UiTestHooks::queueAnswer(mrYes);
+        menuItem("删除")->trigger();
+        QCOMPARE(messages().value(0).text, QString("确定要删除分类[C]"));
+        QCOMPARE(storedGroupNames(), QStringList({"A", "B"}));
+    }
+};
+
+QTEST_MAIN(TestCategoryMenu)
+#include "test_category_menu.moc"

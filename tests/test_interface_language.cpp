@@ -1,0 +1,222 @@
+// Every window in both interface languages: its caption in that language, and no text of the
+// other script, apart from the texts that stay as they are in both (the product's name, file
+// names, the window title's "kelda portable drive:", "Version:") and the language choice,
+// which names each language in its own.
+#include "AppWorld.h"
+#include "uLanguage.h"
+#include "uUiKit.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Latin words a Chinese session shows: names of the product, files and systems.
+const QStringList LatinInChinese = {"KELDA",   "kelda",       "portable", "drive",
+                                    "Windows", "removedrive", "exe",      "autorun",
+                                    "inf",     "n",           "Version"};
+
+bool showsBothLanguages(const QWidget* widget) {
+    return widget->objectName() == "LanguageLabel" || widget->objectName() == "LanguageBox";
+}
+
+// The texts a window shows the user: captions, titles, tool-tips, menu items, list entries
+// of the program's own (the user's names in the tab strip and the list are not looked at).
+QStringList shownTexts(QWidget& window) {
+    QStringList texts = {window.windowTitle()};
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(&window);
+    for (QWidget* widget : widgets) {
+        if (showsBothLanguages(widget))
+            continue;
+        texts << widget->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            texts << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            texts << button->text();
+        if (auto* group = qobject_cast<QGroupBox*>(widget))
+            texts << group->title();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            texts << edit->text() << edit->placeholderText();
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        }
+        if (auto* menu = qobject_cast<QMenu*>(widget))
+            texts << menu->title();
+        for (const QAction* action : widget->actions())
+            texts << action->text() << action->toolTip() << action->statusTip();
+    }
+    texts.removeAll(QString());
+    texts.removeDuplicates();
+    return texts;
+}
+
+// Texts with a word of the other language's script.
+QStringList foreignTexts(const QStringList& texts, TInterfaceLanguage language) {
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]+"));
+    QStringList foreign;
+    for (const QString& text : texts) {
+        bool isForeign = false;
+        if (language == TInterfaceLanguage::English) {
+            isForeign = text.contains(han);
+        } else {
+            for (auto it = latinWord.globalMatch(text); it.hasNext() && !isForeign;)
+                isForeign = !LatinInChinese.contains(it.next().captured());
+        }
+        if (isForeign)
+            foreign << text;
+    }
+    return foreign;
+}
+
+QString captionOf(const QString& window, QWidget& shown) {
+    if (window == "main window")
+        return widget<QAbstractButton>(shown, "RzToolButton7")->text();
+    return shown.windowTitle();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TInterfaceLanguage)
+
+class InterfaceLanguageTest : public AppWorldTest {
+    Q_OBJECT
+
+private:
+    // Opens `window` as the user does and hands it to `inspect` while it is shown.
+    void openWindow(const QString& window, const std::function<void(QWidget&)>& inspect) {
+        if (window == "main window") {
+            emit frmMain->findChild<QMenu*>("PopupMenu1")->aboutToShow();
+            inspect(*frmMain);
+            return;
+        }
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            inspect(dialog);
+            return int(mrCancel);
+        });
+        if (window == "new category")
+            frmMain->ActionNewGroupExecute();
+        else if (window == "shortcut editor")
+            frmMain->ActionAddScExecute();
+        else if (window == "search")
+            frmMain->ActionSearchScExecute();
+        else if (window == "options")
+            frmMain->ActionOptionExecute();
+        else if (window == "about")
+            frmMain->ActionAboutExecute();
+    }
+
+private slots:
+    // The program's font: the captions' widths are measured in it.
+    void initTestCase() {
+        AppWorldTest::initTestCase();
+        ApplyApplicationFont();
+    }
+    void cleanupTestCase() { InstallTranslations(TInterfaceLanguage::Chinese); }
+
+    // Chinese captions stand beside their pictures in buttons of 68 (and 92) pixels; longer
+    // English ones go under them. Either way every button fits the window.
+    void toolbarFitsTheWindow_data() {
+        QTest::addColumn<TInterfaceLanguage>("language");
+        QTest::addColumn<int>("style");
+        QTest::newRow("Chinese") << TInterfaceLanguage::Chinese
+                                 << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("English") << TInterfaceLanguage::English << int(Qt::ToolButtonTextUnderIcon);
+    }
+    void toolbarFitsTheWindow() {
+        QFETCH(TInterfaceLanguage, language);
+        QFETCH(int, style);
+        InstallTranslations(language);
+        m_world->openWindow();
+        const auto* toolbar = widget<QWidget>(*frmMain, "RzToolbar4");
+        const QList<QToolButton*> tools =
+            toolbar->findChildren<QToolButton*>(QRegularExpression("^RzToolButton"));
+        QCOMPARE(tools.size(), 10);
+        for (const QToolButton* button : tools) {
+            QCOMPARE(int(button->toolButtonStyle()), style);
+            QVERIFY2(button->isVisible() && button->geometry().right() < toolbar->width(),
+                     qPrintable(button->objectName()));
+        }
+        if (language == TInterfaceLanguage::Chinese) {
+            QCOMPARE(widget<QToolButton>(*frmMain, "RzToolButton5")->width(), 92);
+            QCOMPARE(widget<QToolButton>(*frmMain, "RzToolButtonNew")->width(), 68);
+        }
+    }
+
+    void everyWindowSpeaksTheChosenLanguage_data() {
+        QTest::addColumn<TInterfaceLanguage>("language");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        const struct {
+            const char* window;
+            const char* chinese;
+            const char* english;
+        } windows[] = {
+            {"main window", "新建", "New"},
+            {"new category", "快速启动分类", "Quick-launch category"},
+            {"shortcut editor", "新建快速启动项目", "New shortcut"},
+            {"search", "搜索", "Search"},
+            {"options", "设置", "Options"},
+            {"about", "关于", "About"},
+        };
+        for (const auto& row : windows) {
+            QTest::addRow("%s, Chinese", row.window)
+                << TInterfaceLanguage::Chinese << row.window << QString(row.chinese);
+            QTest::addRow("%s, English", row.window)
+                << TInterfaceLanguage::English << row.window << QString(row.english);
+        }
+    }
+    void everyWindowSpeaksTheChosenLanguage() {
+        QFETCH(TInterfaceLanguage, language);
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        InstallTranslations(language);
+        // Names of neither script, and one drive: what the user and the system name is not
+        // the interface's.
+        m_world->sandbox.platform.drives = std::vector<std::string>{"/"};
+        m_world->addGroup("1");
+        m_world->addShortCut("1", "2", "/bin/true");
+        m_world->openWindow();
+        m_world->clickTab("1");
+        QString shownCaption;
+        QStringList foreign;
+        openWindow(window, [&](QWidget& shown) {
+            shownCaption = captionOf(window, shown);
+            foreign = foreignTexts(shownTexts(shown), language);
+        });
+        QCOMPARE(shownCaption, caption);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join('\n')));
+    }
+
+    void messagesSpeakTheChosenLanguage_data() {
+        QTest::addColumn<TInterfaceLanguage>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Chinese") << TInterfaceLanguage::Chinese << "确定要删除分类[g1]";
+        QTest::newRow("English") << TInterfaceLanguage::English << "Delete the category [g1]?";
+    }
+    void messagesSpeakTheChosenLanguage() {
+        QFETCH(TInterfaceLanguage, language);
+        QFETCH(QString, message);
+        InstallTranslations(language);
+        m_world->addGroup("g1");
+        m_world->openWindow();
+        m_world->clickTab("g1");
+        UiTestHooks::queueAnswer(mrNo);
+        frmMain->ActionDelGroupExecute();
+        QCOMPARE(UiTestHooks::shownMessages().size(), 1);
+        QCOMPARE(UiTestHooks::shownMessages().first().text, message);
+        UiTestHooks::reset();
+    }
+};
+
+QTEST_MAIN(InterfaceLanguageTest)
+#include "test_interface_language.moc"

@@ -1,0 +1,123 @@
+#include "TestSupport.h"
+#include "uDataModule.h"
+#include "uLanguage.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+// The type column of the file dialog, which Qt's own Chinese texts leave in English.
+QString folderType() {
+    return QCoreApplication::translate("QAbstractFileIconProvider", "Folder",
+                                       "All other platforms");
+}
+
+QString cancelCaption() {
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    return buttons.button(QDialogButtonBox::Cancel)->text();
+}
+
+// The error of a store operation while the data folder cannot be made: a file stands in
+// its place.
+QString storeNotOpenError(const TestSandbox& sandbox) {
+    sandbox.writeFile("app/data", "a file where the folder belongs");
+    Tdm store;
+    errorOf([&] { store.DataModuleCreate(); });
+    return errorOf([&] { store.ShortCutExists("a.exe"); });
+}
+
+} // namespace
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void storedChoiceIsRead_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("nothing stored") << QVariant() << false;
+        QTest::newRow("zh_CN") << QVariant("zh_CN") << false;
+        QTest::newRow("en") << QVariant("en") << true;
+        QTest::newRow("EN, other case") << QVariant("EN") << false;
+        QTest::newRow("a word") << QVariant("english") << false;
+        QTest::newRow("empty") << QVariant("") << false;
+        QTest::newRow("a number") << QVariant(1) << false;
+    }
+    void storedChoiceIsRead() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, english);
+        TestSandbox sandbox;
+        if (stored.isValid()) {
+            QSettings settings(sandbox.configHome() + "/kelda/kelda.ini", QSettings::IniFormat);
+            settings.setValue("SOFTWARE/kelda/language", stored);
+        }
+        QCOMPARE(StoredInterfaceLanguage() == TInterfaceLanguage::English, english);
+    }
+
+    void choiceIsKeptWithTheOtherSettings() {
+        TestSandbox sandbox;
+        platform().writeSetting("min", "1");
+        StoreInterfaceLanguage(TInterfaceLanguage::English);
+        QCOMPARE(StoredInterfaceLanguage(), TInterfaceLanguage::English);
+        const QSettings settings(sandbox.configHome() + "/kelda/kelda.ini", QSettings::IniFormat);
+        QCOMPARE(settings.value("SOFTWARE/kelda/language").toString(), QString("en"));
+        QCOMPARE(settings.value("SOFTWARE/kelda/min").toString(), QString("1"));
+        StoreInterfaceLanguage(TInterfaceLanguage::Chinese);
+        QCOMPARE(StoredInterfaceLanguage(), TInterfaceLanguage::Chinese);
+    }
+
+    void unwritableSettingsFailWithTheSettingsError() {
+        TestSandbox sandbox;
+        sandbox.writeFile("config/kelda", "a file where the folder belongs");
+        QCOMPARE(errorOf([] { StoreInterfaceLanguage(TInterfaceLanguage::English); }),
+                 QString("Failed to set data for 'language'"));
+    }
+
+    // A portable copy carries Qt's texts beside the program; otherwise Qt's own folder has them.
+    void chineseLoadsQtTexts_data() {
+        QTest::addColumn<bool>("besideProgram");
+        QTest::newRow("beside the program") << true;
+        QTest::newRow("from Qt's folder") << false;
+    }
+    void chineseLoadsQtTexts() {
+        QFETCH(bool, besideProgram);
+        TestSandbox sandbox;
+        const QString qtFolderFile =
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm";
+        const QString besideFile = sandbox.exeDir() + "/translations/qtbase_zh_CN.qm";
+        if (besideProgram) {
+            QDir().mkpath(sandbox.exeDir() + "/translations");
+            QVERIFY(QFile::copy(qtFolderFile, besideFile));
+        }
+        InstallTranslations(TInterfaceLanguage::Chinese);
+        QCOMPARE(QtTranslationFile(), besideProgram ? besideFile : qtFolderFile);
+        QCOMPARE(cancelCaption(), QString("取消"));
+        QCOMPARE(folderType(), QString("文件夹"));
+        QVERIFY(storeNotOpenError(sandbox).startsWith("快捷方式库没有打开"));
+    }
+
+    void englishReplacesTheChineseTexts() {
+        TestSandbox sandbox;
+        InstallTranslations(TInterfaceLanguage::Chinese);
+        InstallTranslations(TInterfaceLanguage::English);
+        QVERIFY(QtTranslationFile().isEmpty());
+        QCOMPARE(cancelCaption(), QString("Cancel"));
+        QCOMPARE(folderType(), QString("Folder"));
+        const QString error = storeNotOpenError(sandbox);
+        QVERIFY2(error.startsWith("The shortcut store is not open") &&
+                     error.contains("Cannot create the data folder " + sandbox.exeDir() + "/data"),
+                 qPrintable(error));
+
+        InstallTranslations(TInterfaceLanguage::Chinese);
+        QCOMPARE(cancelCaption(), QString("取消"));
+        QVERIFY(storeNotOpenError(sandbox).startsWith("快捷方式库没有打开"));
+    }
+};
+
+QTEST_MAIN(TestLanguage)
+#include "test_language.moc"

@@ -1,0 +1,239 @@
+#include "AppWorld.h"
+#include "TrayMenu.h"
+#include "uBackup.h"
+#include "uListExchange.h"
+#include "uStoreAtStart.h"
+#include "uUiKit.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QDateTime Noon(QDate(2026, 12, 11), QTime(12, 0));
+
+void trigger(const char* actionName) {
+    QAction* action = frmMain->findChild<QAction*>(actionName);
+    QVERIFY2(action, actionName);
+    action->trigger();
+}
+
+QList<UiTestHooks::ShownMessage> messages() {
+    return UiTestHooks::shownMessages();
+}
+
+QStringList rowsOf(QDialog& dialog) {
+    auto* list = widget<QTreeWidget>(dialog, "RzListView1");
+    QStringList rows;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        rows << item->text(0) + " | " + item->text(1) + " | " + item->text(2);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestListCommands : public AppWorldTest {
+    Q_OBJECT
+
+private:
+    QString dataDir() const { return m_world->sandbox.exeDir() + "/data"; }
+    TBackups backups() const { return TBackups(dataDir()); }
+    // Two categories with their shortcuts (scripts: no icon to capture).
+    void storeTwoCategories() {
+        m_world->addGroup("工具", 3);
+        m_world->addGroup("办公", 5);
+        m_world->addShortCut("工具", "解压", "%removedrive%\\7z\\7z.bat", "-y",
+                             solidIcon(0xff2060a0));
+        m_world->addShortCut("工具", "清理", "%removedrive%\\clean.cmd");
+        m_world->addShortCut("办公", "文字", "E:\\文字\\wps.bat");
+    }
+
+private slots:
+    void fileMenuHoldsTheListCommands() {
+        m_world->openWindow();
+        QStringList captions;
+        for (const QAction* item : frmMain->findChild<QMenu*>("N1")->actions())
+            captions << (item->isSeparator() ? "-" : item->text());
+        QCOMPARE(captions, (QStringList{"从备份恢复...", "导出...", "导入...", "-", "退出"}));
+    }
+
+    void restorePutsBackTheChosenBackup() {
+        storeTwoCategories();
+        QVERIFY(backups().BackUpIfDue(Noon));
+        dm->DeleteGroup("办公");
+        m_world->addGroup("游戏", 7);
+        QVERIFY(backups().BackUpIfDue(Noon.addDays(1)));
+        m_world->openWindow();
+        m_world->clickTab("工具");
+        QStringList rows;
+        UiTestHooks::queueDialog([&rows](QDialog& dialog) {
+            rows = rowsOf(dialog);
+            widget<QTreeWidget>(dialog, "RzListView1")
+                ->setCurrentItem(widget<QTreeWidget>(dialog, "RzListView1")->topLevelItem(1));
+            return pressOk(dialog);
+        });
+
+        trigger("ActionRestore");
+        QCOMPARE(rows, (QStringList{"2026-12-12 12:00:00 | 2 | 3", "2026-12-11 12:00:00 | 2 | 3"}));
+        QCOMPARE(m_world->tabNames(), (QStringList{"工具", "办公"}));
+        QCOMPARE(frmMain->CurrentGroupName(), QString("工具"));
+        QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
+        QCOMPARE(menuShape(trayMenu()).mid(2, 3), (QStringList{"工具 >", "办公 >", "-"}));
+        QCOMPARE(statusText(), QString("已从2026-12-11 12:00:00的备份恢复。"));
+        QVERIFY(messages().isEmpty());
+    }
+
+    void restoreWithoutBackupsSaysWhereTheyGo() {
+        m_world->openWindow();
+        trigger("ActionRestore");
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages().first().type, int(mtInformation));
+        QVERIFY2(messages().first().text.contains(QDir::toNativeSeparators(dataDir() + "/backup")),
+                 qPrintable(messages().first().text));
+    }
+
+    void cancelledRestoreChangesNothing() {
+        storeTwoCategories();
+        QVERIFY(backups().BackUpIfDue(Noon));
+        dm->DeleteGroup("办公");
+        m_world->openWindow();
+        UiTestHooks::queueDialog([](QDialog& dialog) { return pressCancel(dialog); });
+        trigger("ActionRestore");
+        QCOMPARE(m_world->tabNames(), QStringList{"工具"});
+        QCOMPARE(backups().List().size(), 1);
+    }
+
+    void exportThenImportAddsWhatWasLost() {
+        storeTwoCategories();
+        m_world->openWindow();
+        const QString path = m_world->sandbox.root() + "/列表.json";
+        UiTestHooks::queueSaveFile(path);
+        trigger("ActionExport");
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(statusText(), "列表已导出到" + QDir::toNativeSeparators(path));
+
+        dm->DeleteGroup("办公");
+        TQShortCut lost = storedShortCuts("办公").first();
+        dm->DeleteShortCut(lost);
+        frmMain->LoadGroupTabs();
+        m_world->clickTab("工具");
+        UiTestHooks::queueOpenFile(path);
+        trigger("ActionImport");
+        QCOMPARE(m_world->tabNames(), (QStringList{"工具", "办公"}));
+        QCOMPARE(storedShortCuts("办公").size(), 1);
+        QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages().first().type, int(mtInformation));
+        QCOMPARE(messages().first().text, QString("导入完成：新增1个分类、1个快捷方式。\n"
+                                                  "跳过2个程序已存在的快捷方式：解压、清理。"));
+    }
+
+    void refusedImportSaysWhyAndChangesNothing() {
+        storeTwoCategories();
+        m_world->openWindow();
+        const QString path = m_world->sandbox.writeFile("坏.json", R"({"format": "KELDA list",)");
+        const QStringList before = listContents(*dm);
+        UiTestHooks::queueOpenFile(path);
+        trigger("ActionImport");
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages().first().type, int(mtError));
+        QVERIFY2(messages().first().text.startsWith("无法导入"),
+                 qPrintable(messages().first().text));
+        QCOMPARE(listContents(*dm), before);
+    }
+
+    void cancelledPickersDoNothing() {
+        storeTwoCategories();
+        m_world->openWindow();
+        UiTestHooks::queueSaveFile(QString());
+        trigger("ActionExport");
+        UiTestHooks::queueOpenFile(QString());
+        trigger("ActionImport");
+        QVERIFY(messages().isEmpty());
+        QVERIFY(statusText().isEmpty());
+    }
+
+    void damagedTableAtStartIsRestoredOnRequest_data() {
+        QTest::addColumn<bool>("backedUp");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("restore taken") << true << int(mrYes);
+        QTest::newRow("restore declined") << true << int(mrNo);
+        QTest::newRow("no backup to offer") << false << int(mrNone);
+    }
+
+    // As at start: the data module opens on a real damaged table file.
+    void damagedTableAtStartIsRestoredOnRequest() {
+        QFETCH(bool, backedUp);
+        QFETCH(int, answer);
+        storeTwoCategories();
+        const QStringList backedUpList = listContents(*dm);
+        if (backedUp)
+            QVERIFY(backups().BackUpIfDue(Noon));
+        dm->CloseStore();
+        const QString table = dataDir() + "/t_sc.dat";
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(100);
+        file.write(QByteArray(2000, 'x'));
+        file.close();
+        const QByteArray damaged = fileBytes(table);
+        if (answer != mrNone)
+            UiTestHooks::queueAnswer(answer);
+
+        OpenStoreAtStart(*dm);
+        const QStringList kept = QDir(dataDir()).entryList({"t_sc.dat.damaged-*"}, QDir::Files);
+        QVERIFY(!messages().isEmpty());
+        QVERIFY2(messages().first().text.contains("damaged"), qPrintable(messages().first().text));
+        if (answer == mrYes) {
+            QCOMPARE(messages().size(), 2);
+            QCOMPARE(messages().at(0).type, int(mtError));
+            QVERIFY2(
+                messages().at(0).text.contains("是否用最新的完好备份（2026-12-11 "
+                                               "12:00:00，2个分类、3个快捷方式）恢复t_sc.dat？"),
+                qPrintable(messages().at(0).text));
+            QCOMPARE(messages().at(1).type, int(mtInformation));
+            QCOMPARE(kept.size(), 1);
+            QVERIFY(messages().at(1).text.contains(kept.first()));
+            QCOMPARE(fileBytes(dataDir() + "/" + kept.first()), damaged);
+            QVERIFY(dm->IsOpen());
+            QCOMPARE(listContents(*dm), backedUpList);
+        } else {
+            // The standard error display, after the declined offer when there was one.
+            QCOMPARE(messages().size(), backedUp ? 2 : 1);
+            QCOMPARE(messages().last().type, -2);
+            QVERIFY(kept.isEmpty());
+            QCOMPARE(fileBytes(table), damaged);
+            QVERIFY(!dm->IsOpen());
+        }
+    }
+
+    void failingIdleBackupShowsInStatusBarOnly() {
+        storeTwoCategories();
+        m_world->sandbox.writeFile("app/data/backup", "in the way");
+        m_world->openWindow();
+        frmMain->StartIdleBackups();
+        QTRY_VERIFY_WITH_TIMEOUT(statusText().startsWith("备份失败："), 10000);
+        QVERIFY(messages().isEmpty());
+    }
+
+    void idleBackupIsWrittenAfterStart() {
+        storeTwoCategories();
+        m_world->openWindow();
+        frmMain->StartIdleBackups();
+        QVERIFY(backups().IsDue());
+        QTRY_VERIFY_WITH_TIMEOUT(!backups().IsDue(), 10000);
+        QCOMPARE(backups().List().size(), 1);
+        QVERIFY(statusText().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestListCommands)
+#include "test_list_commands.moc"

@@ -1,0 +1,77 @@
+#include "uFileDropArea.h"
+
+#include "uUiKit.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFrame>
+#include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
+
+TFileDropArea::TFileDropArea(QListWidget* view, bool marksRows, DropHandler dropped)
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_marksRows(marksRows),
+      m_dropped(std::move(dropped)) {
+    m_viewport->setAcceptDrops(true);
+    m_viewport->installEventFilter(this);
+    if (m_marksRows) {
+        m_mark = new QFrame(m_viewport);
+        m_mark->setObjectName(QStringLiteral("DropMark"));
+        m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_mark->setStyleSheet(QStringLiteral("QFrame#DropMark { border: 2px solid "
+                                             "palette(highlight); border-radius: 4px; }"));
+        m_mark->hide();
+    }
+}
+
+QStringList TFileDropArea::LocalFiles(const QMimeData* data) {
+    QStringList files;
+    if (data == nullptr)
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.append(QDir::toNativeSeparators(url.toLocalFile()));
+    return files;
+}
+
+bool TFileDropArea::eventFilter(QObject* watched, QEvent* event) {
+    // Only the pointer is compared: the view may be half destroyed when its last events pass.
+    const QEvent::Type type = event->type();
+    if (watched != m_viewport || (type != QEvent::DragEnter && type != QEvent::DragMove &&
+                                  type != QEvent::Drop && type != QEvent::DragLeave))
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::DragLeave) {
+        Mark(nullptr);
+        return false;
+    }
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QStringList files = LocalFiles(drag->mimeData());
+    if (files.isEmpty())
+        return false;
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    const QListWidgetItem* row = m_view->itemAt(drag->position().toPoint());
+    if (type != QEvent::Drop) {
+        Mark(row);
+        return true;
+    }
+    Mark(nullptr);
+    // Boxes wait until the drop has ended: the program the files came from is not held.
+    const QString caption = row ? row->text() : QString();
+    QMetaObject::invokeMethod(
+        this, [this, files, caption] { Guarded([&] { m_dropped(files, caption); }); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void TFileDropArea::Mark(const QListWidgetItem* row) {
+    if (!m_mark)
+        return;
+    if (row == nullptr) {
+        m_mark->hide();
+        return;
+    }
+    m_mark->setGeometry(m_view->visualItemRect(row));
+    m_mark->show();
+    m_mark->raise();
+}
