@@ -1,5 +1,6 @@
-# Front door: `make run` builds and starts KELDA, `make test` builds and runs every test.
-# Each target first installs the Debian packages it needs (Debian 12, as root).
+# Front door: `make run` builds the portable folder and starts KELDA from it, `make test`
+# builds and runs every test. Each target first installs the Debian packages it needs
+# (Debian 12, as root).
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -19,10 +20,21 @@ PACKAGES_TEST += openbox x11-utils
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
 PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+# The portable folder: the plug-ins it carries and Qt's Chinese translation.
+PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
+                     libqt6svg6 qt6-translations-l10n
+# Its check: a minimal Debian root, a virtual display, screenshots.
+PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop-file-utils
 
-.PHONY: run test bench build deps-build deps-test deps-bench format clean
+# The user's build: Release, no tests, no warnings as errors (a newer compiler's new warning
+# must not stop it). The folder's data/ holds the user's list and survives every target.
+RELEASE_DIR := $(BUILD_DIR)-release
+DIST_DIR := dist/KELDA
+
+.PHONY: run test bench bench-build bench-portable build deps-build deps-test deps-bench format clean
 .PHONY: asan fuzz deps-fuzz
 .PHONY: wincheck deps-wincheck
+.PHONY: portable portable-check deps-portable deps-portable-check keep-old-data
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -49,21 +61,58 @@ deps-fuzz: deps-build
 deps-wincheck:
 	$(call install_missing,$(PACKAGES_WINCHECK))
 
+deps-portable: deps-build
+	$(call install_missing,$(PACKAGES_PORTABLE))
+
+deps-portable-check: deps-portable
+	$(call install_missing,$(PACKAGES_PORTABLE_CHECK))
+
 build: deps-build
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_TESTS=ON -DKELDA_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/app/kelda
+# An older `make run` kept the list in $(BUILD_DIR)/app/data: it moves to the portable folder,
+# and is never deleted when both exist.
+keep-old-data:
+	@if [ -d $(BUILD_DIR)/app/data ]; then \
+	  if [ -e $(DIST_DIR)/data ]; then \
+	    echo "Both $(BUILD_DIR)/app/data and $(DIST_DIR)/data exist: keep one, move the other away"; \
+	    exit 1; \
+	  fi; \
+	  mkdir -p $(DIST_DIR) && mv $(BUILD_DIR)/app/data $(DIST_DIR)/data && \
+	  echo "Moved the list from $(BUILD_DIR)/app/data to $(DIST_DIR)/data"; \
+	fi
+
+# dist/KELDA/ is the folder a user copies to a stick; `make run` starts KELDA from there.
+portable: deps-portable keep-old-data
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=OFF \
+	      -DKELDA_WERROR=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelda
+	resources/portable/make_portable.sh $(RELEASE_DIR)/app/kelda $(DIST_DIR)
+
+run: portable
+	$(DIST_DIR)/kelda
+
+# The portable folder starts and draws Chinese in a minimal Debian root without Qt and
+# without CJK fonts (made once and kept in $(RELEASE_DIR)/portable-check).
+portable-check: portable deps-portable-check
+	tests/portable/run_portable_check.sh $(DIST_DIR) $(RELEASE_DIR)/portable-check
 
 test: deps-test deps-bench build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Release build of the benchmark alone (it reuses the test fixtures, so no other test is built).
-bench: deps-bench
+bench-build: deps-bench
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=ON -DKELDA_BENCH=ON
 	cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target kelda_bench
+
+bench: bench-build
 	$(BUILD_DIR)-bench/bench/kelda_bench
+
+# The start-up figures with KELDA started from the portable folder.
+bench-portable: bench-build portable
+	KELDA_BENCH_PORTABLE_DIR=$(CURDIR)/$(DIST_DIR) $(BUILD_DIR)-bench/bench/kelda_bench \
+	    --benchmark_filter=start_up
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (gcc): any
 # report fails the test it occurs in. Suppressions, each explained, are in tests/sanitizers/.
@@ -119,5 +168,7 @@ wincheck: deps-wincheck deps-build
 format:
 	find app core ui tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
-clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz
+# Build folders and the portable folder's program files go; its data/ stays.
+clean: keep-old-data
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz $(RELEASE_DIR)
+	[ ! -d $(DIST_DIR) ] || find $(DIST_DIR) -mindepth 1 -maxdepth 1 ! -name data -exec rm -rf {} +

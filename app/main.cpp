@@ -1,5 +1,6 @@
 #include "Platform.h"
 #include "uDataModule.h"
+#include "uFallbackFont.h"
 #include "uFrmMain.h"
 #include "uStoreAtStart.h"
 #include "uLanguage.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     }
     platform().importPersistentEnvironment();
     InstallTranslations(StoredInterfaceLanguage());
+    AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
 
     dm = new Tdm;
     OpenStoreAtStart(*dm);

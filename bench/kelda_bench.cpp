@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -373,8 +374,29 @@ void BM_FolderDelete(benchmark::State& state) {
 
 // --- start-up of the real program, from exec until the window is shown and the loop is idle
 
+// Copies a folder's files and subfolders, all but its data/.
+void copyProgramFolder(const QString& from, const QString& to) {
+    QDirIterator entries(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString source = entries.next();
+        const QString relative = QDir(from).relativeFilePath(source);
+        if (relative.startsWith("data/"))
+            continue;
+        QDir().mkpath(QFileInfo(to + "/" + relative).path());
+        check(QFile::copy(source, to + "/" + relative), "cannot copy the portable folder");
+    }
+}
+
+// The portable folder to start KELDA from (KELDA_BENCH_PORTABLE_DIR, as `make portable`
+// makes it); empty for the program of this build.
+QString portableFolder() {
+    return qEnvironmentVariable("KELDA_BENCH_PORTABLE_DIR");
+}
+
 // A copy of the program beside a data folder holding the categories, with configuration and
-// runtime folders of its own (the single-instance lock lives in the runtime folder).
+// runtime folders of its own (the single-instance lock lives in the runtime folder). From a
+// portable folder the whole folder is copied, and the empty window is started from inside it
+// too (its run path looks in lib/ beside it), so both load the folder's Qt.
 class StartUpWorld {
 public:
     StartUpWorld() {
@@ -395,8 +417,14 @@ public:
             }
             storeGroups(store.GroupTable, names);
         }
-        check(QFile::copy(KELDA_EXECUTABLE, programPath()), "cannot copy the program");
-        QFile::setPermissions(programPath(), QFile::permissions(KELDA_EXECUTABLE));
+        if (portableFolder().isEmpty()) {
+            check(QFile::copy(KELDA_EXECUTABLE, programPath()), "cannot copy the program");
+            QFile::setPermissions(programPath(), QFile::permissions(KELDA_EXECUTABLE));
+        } else {
+            copyProgramFolder(portableFolder(), root() + "/app");
+            check(QFile::copy(EMPTY_WINDOW_EXECUTABLE, baselinePath()),
+                  "cannot copy the empty window");
+        }
         QDir().mkpath(root() + "/config");
         QDir().mkpath(root() + "/runtime");
         QFile::setPermissions(root() + "/runtime",
@@ -404,6 +432,10 @@ public:
     }
 
     QString programPath() const { return root() + "/app/kelda"; }
+    QString baselinePath() const {
+        return portableFolder().isEmpty() ? QStringLiteral(EMPTY_WINDOW_EXECUTABLE)
+                                          : root() + "/app/kelda_bench_empty_window";
+    }
     QString backupFolder() const { return root() + "/app/data/backup"; }
     std::vector<std::string> environment() const {
         return {"QT_QPA_PLATFORM=offscreen", "KELDA_QUIT_WHEN_IDLE=1",
@@ -423,12 +455,13 @@ ChildRun startProgram(const std::string& program, const std::vector<std::string>
 }
 
 // Peak memory is measured in rounds of its own, outside the timed starts.
-std::string peakMemoryNote(const std::string& kelda, const std::vector<std::string>& environment) {
+std::string peakMemoryNote(const std::string& kelda, const std::string& baseline,
+                           const std::vector<std::string>& environment) {
     std::vector<double> keldaPeaks;
     std::vector<double> baselinePeaks;
     for (int round = 0; round < 3; ++round) {
         keldaPeaks.push_back(peakKilobytesOf(kelda, environment) / 1024.0);
-        baselinePeaks.push_back(peakKilobytesOf(EMPTY_WINDOW_EXECUTABLE, environment) / 1024.0);
+        baselinePeaks.push_back(peakKilobytesOf(baseline, environment) / 1024.0);
     }
     const double keldaPeak = median(keldaPeaks);
     const double baselinePeak = median(baselinePeaks);
@@ -442,10 +475,11 @@ std::string peakMemoryNote(const std::string& kelda, const std::vector<std::stri
 void BM_StartUp(benchmark::State& state) {
     StartUpWorld world;
     const std::string kelda = world.programPath().toStdString();
+    const std::string baseline = world.baselinePath().toStdString();
     const std::vector<std::string> environment = world.environment();
     // The first start records the drive variable; the timed starts find it as a user would.
     startProgram(kelda, environment);
-    startProgram(EMPTY_WINDOW_EXECUTABLE, environment);
+    startProgram(baseline, environment);
 
     // No backup exists, so every start has one due; it must come after the loop's first idle,
     // so none of these starts, which end there, writes one.
@@ -453,10 +487,11 @@ void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
         measureRound(
             state, samples, [&] { return startProgram(kelda, environment).seconds; },
-            [&] { return startProgram(EMPTY_WINDOW_EXECUTABLE, environment).seconds; });
+            [&] { return startProgram(baseline, environment).seconds; });
     }
     check(!QFileInfo::exists(world.backupFolder()), "a backup was written before the first idle");
-    report(state, samples, "start-up", 1.5, "backup due; " + peakMemoryNote(kelda, environment));
+    report(state, samples, "start-up", 1.5,
+           "backup due; " + peakMemoryNote(kelda, baseline, environment));
 }
 
 // --- the idle backup: the engine's copy of both tables of 40 x 50 shortcuts, with the state

@@ -382,9 +382,12 @@ const char* const ShortCutColumns =
 
 } // namespace
 
-Tdm::Tdm()
-    : m_shortCutFault(tr("快捷方式库没有打开：数据文件夹还没有准备好")),
-      m_groupFault(m_shortCutFault) {
+// Why an operation could not run: the store, or one of its files, is not open.
+QString Tdm::NotOpen(const QString& reason) {
+    return tr("快捷方式库没有打开，操作没有执行：%1").arg(reason);
+}
+
+Tdm::Tdm() : m_shortCutFault(NotOpen(tr("数据文件夹还没有准备好"))), m_groupFault(m_shortCutFault) {
     LoadPictures();
 }
 
@@ -414,8 +417,11 @@ void Tdm::DataModuleCreate() {
     const QString separator = folder.endsWith('\\') ? QStringLiteral("\\") : QStringLiteral("/");
     DataPath = folder + "data";
     if (!QFileInfo(DataPath).isDir() && !QDir().mkdir(DataPath)) {
-        m_shortCutFault = m_groupFault = "Cannot create " + DataPath;
-        throw KeldaError(m_shortCutFault);
+        m_shortCutFault = m_groupFault =
+            NotOpen(tr("无法创建数据文件夹 %1。请确认驱动器没有写保护、空间足够，"
+                       "然后重新启动 KELDA")
+                        .arg(DataPath));
+        throw KeldaError("Cannot create " + DataPath);
     }
     ShortCutTable = QuoteString(DataPath + separator + ShortCutFile.fileName);
     GroupTable = QuoteString(DataPath + separator + GroupFile.fileName);
@@ -459,8 +465,7 @@ bool Tdm::IsOpen() const {
 }
 
 void Tdm::CloseStore() {
-    m_shortCutFault = m_groupFault =
-        tr("快捷方式库已关闭，请稍后再试");
+    m_shortCutFault = m_groupFault = NotOpen(tr("快捷方式库已关闭，请稍后再试"));
     if (m_connectionName.isEmpty())
         return;
     QSqlDatabase::database(m_connectionName, false).close();

@@ -95,6 +95,7 @@ private:
     void DataModuleDestroy();
     void LoadPictures();
     void OpenStore(const QString& separator);
+    static QString NotOpen(const QString& reason);
     // The open connection for an operation on `table`; throws KeldaError with the error
     // that refused the table's file.
     QSqlDatabase Database(Table table) const;

@@ -17,7 +17,14 @@ public:
     // Persists name=value (user's or machine's environment), sets it in this process and
     // broadcasts the change. False, changing nothing, when the store cannot be opened.
     bool SetVariable(const QString& name, const QString& value, bool userScope) const;
+    // Makes removedrive name `drive` in the user's environment. An empty drive, or the one
+    // already recorded (compared with case), writes nothing.
+    void RecordRemoveDrive(const QString& drive) const;
 };
+
+// How the window title and the tray name a drive: a letter drive or a share by its first
+// character, a mount point whole (its first character would always be "/").
+QString DriveDisplayName(const QString& drive);
 
 // Created and freed by the main window.
 extern TEnvironment* Env;

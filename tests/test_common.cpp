@@ -219,23 +219,31 @@ void TestCommon::shownNameIsCappedStoredNameKept() {
 }
 
 void TestCommon::launchProgramStartsScriptInItsFolder_data() {
+    QTest::addColumn<QString>("scriptPath");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("parameters");
     QTest::addColumn<QStringList>("arguments");
 
     const QString script = "/tools/record.sh";
-    QTest::newRow("variable, no parameters") << "%removedrive%" + script << "" << QStringList();
+    QTest::newRow("variable, no parameters")
+        << script << "%removedrive%" + script << "" << QStringList();
     QTest::newRow("variable in parameters")
-        << "%removedrive%" + script << "%removedrive%/docs/a.txt"
+        << script << "%removedrive%" + script << "%removedrive%/docs/a.txt"
         << QStringList{"<drive>/docs/a.txt"};
     QTest::newRow("expanded path")
-        << "<drive>" + script << "-x \"two words\"" << QStringList{"-x", "two words"};
+        << script << "<drive>" + script << "-x \"two words\"" << QStringList{"-x", "two words"};
     QTest::newRow("shell syntax stays literal")
-        << "%removedrive%" + script << "; rm -rf ~ $(id) `id` | cat"
+        << script << "%removedrive%" + script << "; rm -rf ~ $(id) `id` | cat"
         << QStringList{";", "rm", "-rf", "~", "$(id)", "`id`", "|", "cat"};
+    // A list written on Windows: "\" after the variable separates folders here too.
+    QTest::newRow("windows-written path")
+        << "/Apps/Tool/tool.exe"
+        << "%removedrive%\\Apps\\Tool\\tool.exe"
+        << "%removedrive%\\Docs\\a.txt" << QStringList{"<drive>/Docs/a.txt"};
 }
 
 void TestCommon::launchProgramStartsScriptInItsFolder() {
+    QFETCH(QString, scriptPath);
     QFETCH(QString, program);
     QFETCH(QString, parameters);
     QFETCH(QStringList, arguments);
@@ -243,7 +251,7 @@ void TestCommon::launchProgramStartsScriptInItsFolder() {
     EnvScope env;
     const QString drive = sandbox.root();
     const QString output = sandbox.root() + "/out.txt";
-    writeRecorderScript(sandbox.root() + "/tools/record.sh", output);
+    const QString script = writeRecorderScript(sandbox.root() + scriptPath, output);
     qputenv("removedrive", drive.toUtf8());
 
     LaunchProgram(program.replace("<drive>", drive), parameters);
@@ -251,7 +259,7 @@ void TestCommon::launchProgramStartsScriptInItsFolder() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
     const QStringList lines = recordedLines(output);
     QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.first(), QFileInfo(sandbox.root() + "/tools").canonicalFilePath());
+    QCOMPARE(lines.first(), QFileInfo(QFileInfo(script).path()).canonicalFilePath());
     QCOMPARE(lines.mid(1), arguments.replaceInStrings("<drive>", drive));
 }
 

@@ -34,6 +34,10 @@ private slots:
     void persistentValueSurvivesRestart();
     void setVariableKeepsOtherLinesAndReplacesItsOwn();
     void importDoesNotOverrideProcessValues();
+    void recordRemoveDrive_data();
+    void recordRemoveDrive();
+    void driveDisplayName_data();
+    void driveDisplayName();
 };
 
 void TestEnvironment::expandPath_data() {
@@ -68,6 +72,29 @@ void TestEnvironment::expandPath_data() {
     QTest::newRow("empty name") << "E:"
                                 << "%%\\a.exe"
                                 << "%%\\a.exe";
+    // A list written on Windows, read where the drive is a mount point.
+    QTest::newRow("windows path on a mount point") << "/media/usb"
+                                                   << "%removedrive%\\Apps\\Tool\\tool.exe"
+                                                   << "/media/usb/Apps/Tool/tool.exe";
+    QTest::newRow("mixed separators") << "/media/my usb"
+                                      << "%removedrive%\\Apps/Tool\\a b.sh"
+                                      << "/media/my usb/Apps/Tool/a b.sh";
+    QTest::newRow("root mount point, backslash") << "/"
+                                                 << "%removedrive%\\Apps\\x.sh"
+                                                 << "/Apps/x.sh";
+    QTest::newRow("root mount point, slash") << "/"
+                                             << "%removedrive%/Apps/x.sh"
+                                             << "/Apps/x.sh";
+    QTest::newRow("later reference stays, separators follow")
+        << "/media/usb"
+        << "%removedrive%\\a\\%removedrive%\\b"
+        << "/media/usb/a/%removedrive%/b";
+    QTest::newRow("not led by the variable") << "/media/usb"
+                                             << "/media/usb/a\\b.sh"
+                                             << "/media/usb/a\\b.sh";
+    QTest::newRow("other variable") << "/media/usb"
+                                    << "%kelda_no_such_variable%\\a.exe"
+                                    << "%kelda_no_such_variable%\\a.exe";
 }
 
 void TestEnvironment::expandPath() {
@@ -217,6 +244,65 @@ void TestEnvironment::importDoesNotOverrideProcessValues() {
     QCOMPARE(qEnvironmentVariable("KELDA_TEST_QUOTED"), QString("a b"));
     QVERIFY(!qEnvironmentVariableIsSet("KELDA_TEST_COMMENTED"));
     qunsetenv("KELDA_TEST_QUOTED");
+}
+
+void TestEnvironment::recordRemoveDrive_data() {
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("drive");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("another drive") << "F:"
+                                   << "E:"
+                                   << "E:" << true;
+    QTest::newRow("same drive") << "E:"
+                                << "E:"
+                                << "E:" << false;
+    QTest::newRow("other letter case") << "e:"
+                                       << "E:"
+                                       << "E:" << true;
+    QTest::newRow("empty keeps the value") << "F:"
+                                           << ""
+                                           << "F:" << false;
+    QTest::newRow("mount point") << "/"
+                                 << "/media/usb"
+                                 << "/media/usb" << true;
+}
+
+void TestEnvironment::recordRemoveDrive() {
+    QFETCH(QString, recorded);
+    QFETCH(QString, drive);
+    QFETCH(QString, after);
+    QFETCH(bool, written);
+    TestSandbox sandbox;
+    qputenv("removedrive", recorded.toUtf8());
+
+    TEnvironment().RecordRemoveDrive(drive);
+
+    QCOMPARE(qEnvironmentVariable("removedrive"), after);
+    QCOMPARE(readAll(environmentFile(sandbox)).contains("removedrive=" + after.toUtf8()), written);
+}
+
+void TestEnvironment::driveDisplayName_data() {
+    QTest::addColumn<QString>("drive");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("letter") << "E:"
+                            << "E";
+    QTest::newRow("share") << "\\\\server\\share"
+                           << "\\";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("mount point") << "/media/user/MY USB"
+                                 << "/media/user/MY USB";
+    QTest::newRow("root") << "/"
+                          << "/";
+}
+
+void TestEnvironment::driveDisplayName() {
+    QFETCH(QString, drive);
+    QFETCH(QString, name);
+    QCOMPARE(DriveDisplayName(drive), name);
 }
 
 QTEST_GUILESS_MAIN(TestEnvironment)

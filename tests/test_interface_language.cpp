@@ -20,9 +20,9 @@
 namespace {
 
 // Latin words a Chinese session shows: names of the product, files and systems.
-const QStringList LatinInChinese = {"KELDA",   "kelda",       "portable", "drive",
-                                    "Windows", "removedrive", "exe",      "autorun",
-                                    "inf",     "n",           "Version"};
+const QStringList LatinInChinese = {"KELDA",       "kelda", "portable", "drive",   "Windows",
+                                    "removedrive", "exe",   "autorun",  "inf",     "n",
+                                    "Version",     "com",   "bat",      "AppImage"};
 
 bool showsBothLanguages(const QWidget* widget) {
     // The hotkey field shows key names, which the keyboard prints alike in both.

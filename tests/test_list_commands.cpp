@@ -191,7 +191,7 @@ private slots:
         OpenStoreAtStart(*dm);
         const QStringList kept = QDir(dataDir()).entryList({"t_sc.dat.damaged-*"}, QDir::Files);
         QVERIFY(!messages().isEmpty());
-        QVERIFY2(messages().first().text.contains("damaged"), qPrintable(messages().first().text));
+        QVERIFY2(messages().first().text.contains("已损坏"), qPrintable(messages().first().text));
         if (answer == mrYes) {
             QCOMPARE(messages().size(), 2);
             QCOMPARE(messages().at(0).type, int(mtError));

@@ -80,6 +80,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("E:") << QByteArray("E:") << "kelda portable drive:E";
         QTest::newRow("empty") << QByteArray("") << "kelda portable drive:";
+        QTest::newRow("mount point")
+            << QByteArray("/media/user/MY USB") << "kelda portable drive:/media/user/MY USB";
     }
     void titleShowsTheDriveLetter() {
         QFETCH(QByteArray, drive);

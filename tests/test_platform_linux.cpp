@@ -137,6 +137,7 @@ private slots:
     void unwritableConfigHomeRefusesWrites();
     void runAtStartEntry_data();
     void runAtStartEntry();
+    void runAtStartEntryNamesTheFolderIcon();
     void runAtStartPresenceFollowsFile();
     void singleInstanceHeldForTheRun();
     void singleInstanceTakesOverWhatNoLiveInstanceHolds_data();
@@ -300,29 +301,51 @@ void TestPlatformLinux::unwritableConfigHomeRefusesWrites() {
 void TestPlatformLinux::runAtStartEntry_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("tryExec");
 
     QTest::newRow("plain") << "/opt/kelda/kelda"
+                           << "/opt/kelda/kelda"
                            << "/opt/kelda/kelda";
     QTest::newRow("blank") << "/media/my usb/kelda"
-                           << "\"/media/my usb/kelda\"";
+                           << "\"/media/my usb/kelda\""
+                           << "/media/my usb/kelda";
     QTest::newRow("percent") << "/media/100%/kelda"
-                             << "/media/100%%/kelda";
+                             << "/media/100%%/kelda"
+                             << "/media/100%/kelda";
     QTest::newRow("dollar and quote") << "/media/a$b\"c/kelda"
-                                      << "\"/media/a\\\\$b\\\\\"c/kelda\"";
+                                      << "\"/media/a\\\\$b\\\\\"c/kelda\""
+                                      << "/media/a$b\"c/kelda";
     QTest::newRow("backslash") << "/media/a\\b/kelda"
-                               << "\"/media/a\\\\\\\\b/kelda\"";
+                               << "\"/media/a\\\\\\\\b/kelda\""
+                               << "/media/a\\\\b/kelda";
 }
 
 void TestPlatformLinux::runAtStartEntry() {
     QFETCH(QString, executable);
     QFETCH(QString, exec);
+    QFETCH(QString, tryExec);
     TestSandbox sandbox;
 
     sandbox.platform.writeRunAtStart(executable.toStdString());
 
     const QString entry =
         QString::fromUtf8(readAll(sandbox.configHome() + "/autostart/kelda.desktop"));
-    QCOMPARE(entry, "[Desktop Entry]\nType=Application\nName=KELDA\nExec=" + exec + "\n");
+    QCOMPARE(entry, "[Desktop Entry]\nType=Application\nName=KELDA\nComment=便携快速启动管理器\n"
+                    "Exec=" +
+                        exec + "\nTryExec=" + tryExec + "\nIcon=applications-other\n");
+}
+
+// The portable folder's icon beside the program names itself; the entry stays valid when
+// the drive is away, since TryExec makes the session skip it.
+void TestPlatformLinux::runAtStartEntryNamesTheFolderIcon() {
+    TestSandbox sandbox;
+    const QString icon = sandbox.writeFile("app/kelda.svg");
+
+    sandbox.platform.writeRunAtStart(sandbox.exePath().toStdString());
+
+    const QByteArray entry = readAll(sandbox.configHome() + "/autostart/kelda.desktop");
+    QVERIFY2(entry.contains("\nIcon=" + icon.toUtf8() + "\n"), entry);
+    QVERIFY2(entry.contains("\nTryExec=" + sandbox.exePath().toUtf8() + "\n"), entry);
 }
 
 void TestPlatformLinux::runAtStartPresenceFollowsFile() {

@@ -44,6 +44,13 @@ inline std::optional<std::string> driveByName(const std::string& path) {
     return std::nullopt;
 }
 
+// Two names of one drive: letter drives compare without case, others exactly.
+inline bool sameDrive(const std::string& a, const std::string& b) {
+    if (isLetterDrive(a) && isLetterDrive(b))
+        return asciiLower(a) == asciiLower(b);
+    return a == b;
+}
+
 inline bool beginsWith(const std::string& path, const std::string& prefix, bool ignoreCase) {
     const std::string start = path.substr(0, prefix.size());
     return ignoreCase ? asciiLower(start) == asciiLower(prefix) : start == prefix;

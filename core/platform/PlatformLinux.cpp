@@ -172,6 +172,17 @@ void openWithDesktop(const QUrl& url) {
 
 // --- desktop entry (autostart)
 
+// A string value: backslash and the control characters escaped, a leading blank kept.
+QString desktopStringValue(QString text) {
+    text.replace('\\', "\\\\");
+    text.replace('\n', "\\n");
+    text.replace('\t', "\\t");
+    text.replace('\r', "\\r");
+    if (text.startsWith(' '))
+        text.replace(0, 1, "\\s");
+    return text;
+}
+
 // An Exec= argument: quoted only when it holds a reserved character, '%' doubled for the
 // field codes, then escaped as a string value.
 QString desktopExecArgument(const QString& program) {
@@ -187,16 +198,23 @@ QString desktopExecArgument(const QString& program) {
     if (quoted)
         argument = '"' + argument + '"';
     argument.replace('%', "%%");
-    argument.replace('\\', "\\\\");
-    argument.replace('\n', "\\n");
-    argument.replace('\t', "\\t");
-    argument.replace('\r', "\\r");
-    return argument;
+    return desktopStringValue(argument);
 }
 
+// The icon the portable folder carries beside the program, else a generic one of the theme.
+QString desktopIcon(const QString& executable) {
+    const QString icon = QFileInfo(executable).absolutePath() + "/kelda.svg";
+    return QFileInfo::exists(icon) ? desktopStringValue(icon)
+                                   : QStringLiteral("applications-other");
+}
+
+// TryExec: a login while the drive is away skips the entry quietly.
 QByteArray autostartEntry(const QString& executable) {
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=KELDA\nExec=%1\n")
-        .arg(desktopExecArgument(executable))
+    const QString comment = QCoreApplication::translate("LinuxPlatform", "便携快速启动管理器");
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=KELDA\nComment=%1\n"
+                          "Exec=%2\nTryExec=%3\nIcon=%4\n")
+        .arg(desktopStringValue(comment), desktopExecArgument(executable),
+             desktopStringValue(executable), desktopIcon(executable))
         .toUtf8();
 }
 

@@ -2,6 +2,138 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>LinuxPlatform</name>
+    <message>
+        <source>便携快速启动管理器</source>
+        <translation>Portable quick-launch manager</translation>
+    </message>
+</context>
+<context>
+    <name>ListExchange</name>
+    <message>
+        <source>%1不是一个对象</source>
+        <translation>%1 is not an object</translation>
+    </message>
+    <message>
+        <source>缺少或不是文本</source>
+        <translation>is missing or not text</translation>
+    </message>
+    <message>
+        <source>超过%1个字符</source>
+        <translation>is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>为空</source>
+        <translation>is empty</translation>
+    </message>
+    <message>
+        <source>不是0到32767之间的整数</source>
+        <translation>is not a whole number from 0 to 32767</translation>
+    </message>
+    <message>
+        <source>太大</source>
+        <translation>is too large</translation>
+    </message>
+    <message>
+        <source>不是base64编码</source>
+        <translation>is not base64</translation>
+    </message>
+    <message>
+        <source>不是不大于%1×%1像素的有效PNG图片</source>
+        <translation>is not a valid PNG picture of at most %1×%1 pixels</translation>
+    </message>
+    <message>
+        <source>%1的“%2”%3</source>
+        <translation>&quot;%2&quot; of %1 %3</translation>
+    </message>
+    <message>
+        <source>缺少“%1”列表</source>
+        <translation>the &quot;%1&quot; list is missing</translation>
+    </message>
+    <message>
+        <source>这不是KELDA导出的列表文件</source>
+        <translation>This is not a list file exported by KELDA</translation>
+    </message>
+    <message>
+        <source>文件的格式版本无效</source>
+        <translation>the file&apos;s format version is not valid</translation>
+    </message>
+    <message>
+        <source>文件来自较新的格式（版本%1），本程序只能读取版本%2及以前的格式，请用较新的KELDA导入</source>
+        <translation>the file has a newer format (version %1); this KELDA reads version %2 and older: import it with a newer KELDA</translation>
+    </message>
+    <message>
+        <source>这不是KELDA导出的列表文件（文件不完整或不是JSON）</source>
+        <translation>This is not a list file exported by KELDA (the file is incomplete or not JSON)</translation>
+    </message>
+    <message>
+        <source>第%1个分类</source>
+        <translation>category %1</translation>
+    </message>
+    <message>
+        <source>第%1个快捷方式</source>
+        <translation>shortcut %1</translation>
+    </message>
+    <message>
+        <source>导入完成：新增%1个分类、%2个快捷方式。</source>
+        <translation>Import done: %1 categories and %2 shortcuts added.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>等</source>
+        <translation> and more</translation>
+    </message>
+    <message>
+        <source>跳过%1个程序已存在的快捷方式：%2。</source>
+        <translation>Skipped %1 shortcuts whose program is already stored: %2.</translation>
+    </message>
+    <message>
+        <source>分类“%1”的图标编号%2无效</source>
+        <translation>The picture number %2 of category &quot;%1&quot; is not valid</translation>
+    </message>
+    <message>
+        <source>无法写入%1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>文件大于%1 MB，不是KELDA导出的列表</source>
+        <translation>The file is larger than %1 MB: it is not a list exported by KELDA</translation>
+    </message>
+    <message>
+        <source>无法导入%1：%2。
+列表没有任何改动。</source>
+        <translation>Cannot import %1: %2.
+The list has not changed.</translation>
+    </message>
+</context>
+<context>
+    <name>SearchMask</name>
+    <message>
+        <source>可执行文件</source>
+        <translation>Executable files</translation>
+    </message>
+</context>
+<context>
+    <name>StoreAtStart</name>
+    <message>
+        <source>是否用最新的完好备份（%1，%2个分类、%3个快捷方式）恢复%4？损坏的文件不会删除，会改名为“文件名.damaged-日期时间”留在原处。</source>
+        <translation>Restore %4 from the newest sound backup (%1, %2 categories, %3 shortcuts)? The damaged file is not deleted: it stays where it is, renamed to &quot;name.damaged-date-time&quot;.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>已从备份恢复。损坏的文件保留为：
+%1</source>
+        <translation>Restored from the backup. The damaged files are kept as:
+%1</translation>
+    </message>
+</context>
+<context>
     <name>TAboutBox</name>
     <message>
         <source>关于</source>
@@ -18,6 +150,67 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>TBackups</name>
+    <message>
+        <source>缺少文件 %1</source>
+        <translation>The file %1 is missing</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>Cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>无法将 %1 改名为 %2：%3</source>
+        <translation>Cannot rename %1 to %2: %3</translation>
+    </message>
+    <message>
+        <source>备份 %1 已损坏，无法恢复：%2</source>
+        <translation>The backup %1 is damaged and cannot be restored: %2</translation>
+    </message>
+    <message>
+        <source>无法将 %1 改名为 %2</source>
+        <translation>Cannot rename %1 to %2</translation>
+    </message>
+    <message>
+        <source>备份失败：%1</source>
+        <translation>Backup failed: %1</translation>
+    </message>
+    <message>
+        <source>未能先备份当前的列表，没有恢复。%1</source>
+        <translation>The current list could not be backed up first, so nothing was restored. %1</translation>
+    </message>
+</context>
+<context>
+    <name>TDriveBar</name>
+    <message>
+        <source>使用当前驱动器</source>
+        <translation>Use the current drive</translation>
+    </message>
+    <message>
+        <source>保持</source>
+        <translation>Keep</translation>
+    </message>
+</context>
+<context>
+    <name>TDriveMove</name>
+    <message>
+        <source>快捷方式中的%removedrive%仍指向驱动器%1，而KELDA现在从驱动器%2运行。</source>
+        <translation>%removedrive% in the shortcuts still stands for the drive %1, but KELDA now runs from the drive %2.</translation>
+    </message>
+    <message>
+        <source>无法记录驱动器%1</source>
+        <translation>Cannot record the drive %1</translation>
     </message>
 </context>
 <context>
@@ -80,6 +273,14 @@
     <message>
         <source>快捷方式库没有打开，操作没有执行：%1</source>
         <translation>The shortcut store is not open, so nothing was done: %1</translation>
+    </message>
+    <message>
+        <source>表中缺少列 %1</source>
+        <translation>the table lacks the columns %1</translation>
+    </message>
+    <message>
+        <source>快捷方式库已关闭，请稍后再试</source>
+        <translation>the store is closed; try again in a moment</translation>
     </message>
 </context>
 <context>
@@ -254,6 +455,58 @@ Use with care</translation>
         <translation>All found programs handled.</translation>
     </message>
     <message>
+        <source>已添加%1个快速启动项目，下列文件没有添加：</source>
+        <translation>%1 shortcuts added; these files were not added:</translation>
+    </message>
+    <message>
+        <source>重命名...</source>
+        <translation>Rename...</translation>
+    </message>
+    <message>
+        <source>更换图标...</source>
+        <translation>Change picture...</translation>
+    </message>
+    <message>
+        <source>请先选择一个分类，再把文件拖到这里</source>
+        <translation>Choose a category first, then drop the files here</translation>
+    </message>
+    <message>
+        <source>KELDA列表 (*.json)</source>
+        <translation>KELDA lists (*.json)</translation>
+    </message>
+    <message>
+        <source>从备份恢复...</source>
+        <translation>Restore from backup...</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>导入...</source>
+        <translation>Import...</translation>
+    </message>
+    <message>
+        <source>还没有备份。列表有变化时，KELDA启动后会把备份写到%1。</source>
+        <translation>There is no backup yet. When the list has changed, KELDA writes a backup to %1 after it starts.</translation>
+    </message>
+    <message>
+        <source>已从%1的备份恢复。</source>
+        <translation>Restored from the backup of %1.</translation>
+    </message>
+    <message>
+        <source>KELDA列表.json</source>
+        <translation>KELDA list.json</translation>
+    </message>
+    <message>
+        <source>列表已导出到%1</source>
+        <translation>The list was exported to %1</translation>
+    </message>
+    <message>
+        <source>目录[%1]不能物理删除：%2。快捷方式已删除，目录和其中的文件都保留；如确需删除其中的文件，请在文件管理器中逐个删除。</source>
+        <translation>The folder [%1] cannot be deleted: %2. The shortcut was removed; the folder and its files are kept. To delete files in it, delete them one by one in a file manager.</translation>
+    </message>
+    <message>
         <source>查找 (拼音或名称)</source>
         <translation>Find (pinyin or name)</translation>
     </message>
@@ -354,6 +607,41 @@ Category: %2
     </message>
 </context>
 <context>
+    <name>TfrmRestore</name>
+    <message>
+        <source>从备份恢复</source>
+        <translation>Restore from backup</translation>
+    </message>
+    <message>
+        <source>选择要恢复的备份（恢复前会先备份当前的列表）：</source>
+        <translation>Choose the backup to restore (the current list is backed up first):</translation>
+    </message>
+    <message>
+        <source>备份时间</source>
+        <translation>Backed up</translation>
+    </message>
+    <message>
+        <source>分类</source>
+        <translation>Categories</translation>
+    </message>
+    <message>
+        <source>快捷方式</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>无法读取</source>
+        <translation>Unreadable</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>请选择一个备份</source>
+        <translation>Choose a backup</translation>
+    </message>
+</context>
+<context>
     <name>TfrmSearch</name>
     <message>
         <source>搜索</source>
@@ -382,6 +670,33 @@ Category: %2
     <message>
         <source>请输入要查找的目录</source>
         <translation>Please enter the folder to search</translation>
+    </message>
+    <message>
+        <source>可以用&quot;;&quot;分隔多个类型</source>
+        <translation>Separate several patterns with &quot;;&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmSearchProgress</name>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>正在读取：</source>
+        <translation>Reading:</translation>
+    </message>
+    <message>
+        <source>已找到0个文件</source>
+        <translation>0 files found</translation>
+    </message>
+    <message>
+        <source>正在读取：%1</source>
+        <translation>Reading: %1</translation>
+    </message>
+    <message>
+        <source>已找到%1个文件</source>
+        <translation>%1 files found</translation>
     </message>
 </context>
 <context>
@@ -464,6 +779,25 @@ Category: %2
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>uCommon</name>
+    <message>
+        <source>它是驱动器的根目录或挂载点</source>
+        <translation>it is the root of a drive or a mount point</translation>
+    </message>
+    <message>
+        <source>它是系统目录，或包含系统目录</source>
+        <translation>it is a system folder or holds one</translation>
+    </message>
+    <message>
+        <source>它是用户的主目录或标准目录（桌面、文档、下载等），或包含这些目录</source>
+        <translation>it is the home folder or one of its standard folders (desktop, documents, downloads...), or holds one</translation>
+    </message>
+    <message>
+        <source>它包含KELDA自身的程序或数据目录</source>
+        <translation>it holds KELDA&apos;s own program or data folder</translation>
     </message>
 </context>
 </TS>

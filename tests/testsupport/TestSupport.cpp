@@ -38,8 +38,9 @@ TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(fo
 }
 
 TmpfsDrive::~TmpfsDrive() {
-    if (m_mounted)
-        QProcess::execute("umount", {m_folder});
+    // A program a test started may still have its working folder there: detach lazily then.
+    if (m_mounted && QProcess::execute("umount", {m_folder}) != 0)
+        QProcess::execute("umount", {"-l", m_folder});
 }
 
 bool TmpfsDrive::makeReadOnly() const {
@@ -98,6 +99,16 @@ TestMount TestMount::bind(const QString& source, const QString& mountPoint) {
 TestMount::~TestMount() {
     if (isMounted())
         QProcess::execute("umount", {"-l", m_mountPoint});
+}
+
+bool TmpfsDrive::moveTo(const QString& folder) {
+    QDir().mkpath(folder);
+    if (!m_mounted || QProcess::execute("mount", {"--bind", m_folder, folder}) != 0)
+        return false;
+    if (QProcess::execute("umount", {m_folder}) != 0)
+        QProcess::execute("umount", {"-l", m_folder});
+    m_folder = folder;
+    return true;
 }
 
 QString errorOf(const std::function<void()>& operation) {

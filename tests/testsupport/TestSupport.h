@@ -61,8 +61,8 @@ private:
 };
 
 // A small tmpfs mounted on `folder` for one test, so that a folder lies on a drive of its own
-// (the executable's drive, a drive that fills up). Mounting needs root; a test whose mount
-// was refused skips.
+// (the executable's drive, a stick, a drive that fills up); unmounted at the end. Mounting
+// needs root; a test whose mount was refused skips.
 class TmpfsDrive {
 public:
     explicit TmpfsDrive(const QString& folder, const QString& size = QStringLiteral("16m"));
@@ -71,7 +71,11 @@ public:
     TmpfsDrive& operator=(const TmpfsDrive&) = delete;
 
     bool mounted() const { return m_mounted; }
+    QString folder() const { return m_folder; }
     bool makeReadOnly() const;
+    // The same drive, files and all, mounted at `folder` instead, as a stick that comes back
+    // at another place: bound there, then unmounted from the old one.
+    bool moveTo(const QString& folder);
 
 private:
     QString m_folder;

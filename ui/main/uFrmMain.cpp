@@ -145,6 +145,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     ui->RzListView1->viewport()->setMouseTracking(true);
     ui->RzListView1->viewport()->installEventFilter(this);
     CreateTray();
+    CreateDriveBar();
     CoolTrayIcon1Startup(m_showMainForm);
     ConnectEvents();
     CreateCategoryCommands();
@@ -347,6 +348,7 @@ void TfrmMain::FormCreate() {
     setWindowTitle(MainTitle());
     CoolTrayIcon1->setToolTip(TrayToolTip());
     LoadGroupTabs();
+    OfferDriveMove();
 }
 
 void TfrmMain::FormDestroy() {
@@ -356,7 +358,7 @@ void TfrmMain::FormDestroy() {
 }
 
 QString TfrmMain::MainTitle() const {
-    return QStringLiteral("kelda portable drive:") + Env->GetRemoveDrive().left(1);
+    return QStringLiteral("kelda portable drive:") + DriveDisplayName(Env->GetRemoveDrive());
 }
 
 // The product and the drive the shortcuts' %removedrive% stands for.
@@ -551,6 +553,7 @@ void TfrmMain::CoolTrayIcon1Click() {
 }
 
 void TfrmMain::ActionShowMainExecute() {
+    OfferDriveMove();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

@@ -18,6 +18,7 @@ class QListWidgetItem;
 class QMenu;
 class TTrayMenu;
 class QToolButton;
+class TDriveBar;
 class TfrmShortCut;
 
 namespace Ui {
@@ -52,6 +53,10 @@ public:
     void LoadGroupShortCuts(const QString& groupName);
     void LoadGroupTabs();
     void RebuildTrayMenu();
+    // Shows the drive bar when the program runs from another drive than the recorded one.
+    void OfferDriveMove();
+    // The list, the tray menu and the title after the drive behind %removedrive% changed.
+    void FollowRemoveDrive();
 
     // The records of the selected list items, in list order.
     QList<TQShortCut*> SelectedShortCuts();
@@ -59,7 +64,8 @@ public:
 
     // Commands (one per action of ActionList1). The window's own ones are defined in
     // uFrmMain.cpp, the category and shortcut commands in uFrmMainShortCutCommands.cpp, the
-    // search, options and About in uFrmMainToolCommands.cpp.
+    // search, options and About in uFrmMainToolCommands.cpp, the drive bar's answers in
+    // uFrmMainDriveCommands.cpp.
     void ActionNewGroupExecute();
     void ActionDelGroupExecute();
     void ActionAddScExecute();
@@ -94,6 +100,8 @@ public:
     void CoolTrayIcon1Click();
     void PopupMenu1Popup();
     void N2Click();
+    void DriveBarUseClick();
+    void DriveBarKeepClick();
     // Files dropped on the list or on a tab, and the tab menu, in uFrmMainCategoryCommands.cpp.
     void RzListView1DragDrop(const QStringList& files);
     void RzTabControl1DragDrop(const QStringList& files, const QString& tabCaption);
@@ -122,6 +130,7 @@ private:
     void CreateToolbar();
     void FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons);
     void CreateTray();
+    void CreateDriveBar();
     void ConnectEvents();
     void CentreOnScreen();
     void ClearShortCutItems();
@@ -168,6 +177,7 @@ private:
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
     TTrayMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    TDriveBar* DriveBar = nullptr;
     QMenu* PopupMenu3 = nullptr;
     QStyle* m_trayMenuStyle = nullptr;
     TQShortCutList m_records; // the records of the last fill, one per list item

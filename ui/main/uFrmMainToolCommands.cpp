@@ -61,11 +61,9 @@ void ShowCurrentOptions(TfrmOption& dialog) {
     dialog.SetHotKeySupported(platform().globalHotKeysSupported());
 }
 
-// A failed write throws, and the settings after it keep their old values.
-void StoreOptions(const TOptionSettings& settings) {
-    // With no drive selected the variable keeps its value rather than being emptied.
-    if (!settings.RemoveDrive.isEmpty() && settings.RemoveDrive != Env->GetRemoveDrive())
-        Env->SetVariable(QStringLiteral("removedrive"), settings.RemoveDrive, true);
+// A failed write throws, and the settings after it keep their old values. The drive comes
+// first, on its own (RecordRemoveDrive): with none selected the variable keeps its value.
+void StoreStartOptions(const TOptionSettings& settings) {
     if (settings.RunAtStart)
         platform().writeRunAtStart(platform().executablePath());
     else
@@ -133,7 +131,12 @@ void TfrmMain::ActionOptionExecute() {
     ShowCurrentOptions(dialog);
     if (ShowModal(dialog) != mrOk)
         return;
-    StoreOptions(dialog.GetSettings());
+    const TOptionSettings settings = dialog.GetSettings();
+    const QString drive = Env->GetRemoveDrive();
+    Env->RecordRemoveDrive(settings.RemoveDrive);
+    if (Env->GetRemoveDrive() != drive)
+        FollowRemoveDrive();
+    StoreStartOptions(settings);
     switch (ApplyGlobalHotKey()) {
     case HotKeyOutcome::Busy:
         MessageDlg(tr("全局热键已被其他程序占用，请另选一个。"), mtWarning, mbOK);

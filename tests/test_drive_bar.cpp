@@ -1,0 +1,195 @@
+#include "AppWorld.h"
+#include "uDataModule.h"
+#include "uEnvironment.h"
+#include "uUiKit.h"
+#include "udMenuItem.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+// A list made on a stick, and the same stick mounted elsewhere: the bar above the list says
+// so, and nothing changes until one of its buttons is pressed. The stick is a real tmpfs,
+// moved between real mount points.
+class TestDriveBar : public AppWorldTest {
+    Q_OBJECT
+
+    std::unique_ptr<TmpfsDrive> m_stick;
+
+    QString mountPoint(const QString& name) const {
+        return m_world->sandbox.root() + "/media/" + name;
+    }
+    QString output() const { return m_world->sandbox.root() + "/launched.txt"; }
+    QString environmentFile() const {
+        return m_world->sandbox.configHome() + "/environment.d/kelda.conf";
+    }
+
+    // The program runs from the stick at its present mount point.
+    void runFromStick() {
+        m_world->sandbox.platform.exePath = (m_stick->folder() + "/KELDA/kelda").toStdString();
+    }
+
+    // A new start: the process takes removedrive from the stored environment, as a login
+    // session would hand it on.
+    void restart() {
+        m_world->closeWindow();
+        qunsetenv("removedrive");
+        m_world->sandbox.platform.importPersistentEnvironment();
+        m_world->openWindow();
+    }
+
+    void moveStickTo(const QString& name) {
+        QVERIFY(m_stick->moveTo(mountPoint(name)));
+        runFromStick();
+    }
+
+    // A list made on the stick at media/a: one program stored the Linux way, one written on
+    // Windows. Both resolve there. Skips where mounting is refused.
+    void makeListOnStick() {
+        m_stick = std::make_unique<TmpfsDrive>(mountPoint("a"));
+        if (!m_stick->mounted())
+            QSKIP("mounting a tmpfs was refused (needs root)");
+        QDir().mkpath(m_stick->folder() + "/Apps/Tool");
+        QDir().mkpath(m_stick->folder() + "/KELDA");
+        writeRecorderScript(m_stick->folder() + "/Apps/Tool/tool.sh", output());
+        writeRecorderScript(m_stick->folder() + "/Apps/Tool/tool.exe", output());
+        runFromStick();
+        m_world->openWindow(); // the first start records the stick's mount point
+        QCOMPARE(Env->GetRemoveDrive(), mountPoint("a"));
+        m_world->addGroup("工具");
+        m_world->addShortCut("工具", "tool", "%removedrive%/Apps/Tool/tool.sh");
+        m_world->addShortCut("工具", "windows tool", "%removedrive%\\Apps\\Tool\\tool.exe");
+    }
+
+    bool barShown() const { return frmMain->findChild<QWidget*>("DriveBar")->isVisible(); }
+    QString barText() const { return frmMain->findChild<QLabel*>("DriveBarText")->text(); }
+    void press(const char* button) { frmMain->findChild<QPushButton*>(button)->click(); }
+
+    void openCategory() { m_world->clickTab("工具"); }
+
+    // Whether each item of the list shows its program as found (not the missing picture).
+    QList<bool> itemsFound() const {
+        QList<bool> found;
+        for (int row = 0; row < m_world->list()->count(); ++row)
+            found.append(m_world->list()->item(row)->data(TfrmMain::ImageIndexRole).toInt() !=
+                         PictureMissing);
+        return found;
+    }
+
+    QString trayShowItem() {
+        QMenu* menu = frmMain->findChild<QMenu*>("PopupMenu1");
+        emit menu->aboutToShow();
+        return menu->actions().first()->text();
+    }
+
+    static QString titleFor(const QString& drive) { return "kelda portable drive:" + drive; }
+
+private slots:
+    // The stick is unmounted before the sandbox that holds its mount points goes.
+    void cleanup() {
+        m_stick.reset();
+        AppWorldTest::cleanup();
+    }
+
+    void sameDriveShowsNoBar() {
+        makeListOnStick();
+        restart();
+        openCategory();
+        QVERIFY(!barShown());
+        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("a")));
+        QCOMPARE(itemsFound(), QList<bool>({true, true}));
+    }
+
+    void useCurrentDriveMakesEveryItemResolve() {
+        makeListOnStick();
+        moveStickTo("b");
+        const QByteArray storedBefore = fileBytes(environmentFile());
+        restart();
+        openCategory();
+
+        // Told, and nothing changed without a click.
+        QVERIFY(barShown());
+        QVERIFY2(barText().contains(mountPoint("a")) && barText().contains(mountPoint("b")),
+                 qPrintable(barText()));
+        QCOMPARE(itemsFound(), QList<bool>({false, false}));
+        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("a")));
+        QCOMPARE(fileBytes(environmentFile()), storedBefore);
+
+        press("DriveBarUse");
+
+        QVERIFY(!barShown());
+        QCOMPARE(itemsFound(), QList<bool>({true, true}));
+        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("b")));
+        QCOMPARE(trayShowItem(), titleFor(mountPoint("b")));
+        QVERIFY(fileBytes(environmentFile()).contains("removedrive=" + mountPoint("b").toUtf8()));
+
+        // The Windows-written item starts, in its own folder on the stick.
+        m_world->list()->item(1)->setSelected(true);
+        frmMain->RzListView1DblClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!recordedLines(output()).isEmpty(), 10000);
+        QCOMPARE(recordedLines(output()).first(), mountPoint("b") + "/Apps/Tool");
+
+        restart();
+        QVERIFY(!barShown());
+    }
+
+    void keepIsRememberedForThatPairOnly() {
+        makeListOnStick();
+        moveStickTo("b");
+        restart();
+        QVERIFY(barShown());
+
+        press("DriveBarKeep");
+
+        QVERIFY(!barShown());
+        QCOMPARE(Env->GetRemoveDrive(), mountPoint("a"));
+        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("a")));
+        restart();
+        QVERIFY(!barShown());
+
+        moveStickTo("c");
+        restart();
+        QVERIFY(barShown());
+        QVERIFY2(barText().contains(mountPoint("c")), qPrintable(barText()));
+    }
+
+    // The window comes back from the tray after the stick moved: the bar is there.
+    void showFromTrayChecksAgain() {
+        makeListOnStick();
+        frmMain->hide();
+        moveStickTo("b");
+        QVERIFY(!barShown());
+
+        frmMain->CoolTrayIcon1Click();
+
+        QVERIFY(frmMain->isVisible());
+        QVERIFY(barShown());
+    }
+
+    // Choosing the stick's new place in the options follows at once, as the bar's button does.
+    void optionsOkFollowsTheNewDrive() {
+        makeListOnStick();
+        moveStickTo("b");
+        restart();
+        openCategory();
+        QCOMPARE(itemsFound(), QList<bool>({false, false}));
+
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            auto* drives = widget<QComboBox>(dialog, "RzComboBoxDrive");
+            drives->setCurrentIndex(drives->findText(mountPoint("b")));
+            return pressOk(dialog);
+        });
+        frmMain->findChild<QAction*>("ActionOption")->trigger();
+
+        QCOMPARE(Env->GetRemoveDrive(), mountPoint("b"));
+        QCOMPARE(itemsFound(), QList<bool>({true, true}));
+        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("b")));
+        QVERIFY(!barShown());
+    }
+};
+
+QTEST_MAIN(TestDriveBar)
+#include "test_drive_bar.moc"
