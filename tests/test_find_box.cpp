@@ -270,6 +270,18 @@ private slots:
         QCOMPARE(storedShortCuts("聊天").size(), 1);
     }
 
+    // Tabs rebuilt after the store changed (a category added, a list imported) make the
+    // next keystroke read the store afresh.
+    void rebuiltTabsRenewTheFind() {
+        openStockedWindow();
+        typeFind("w");
+        QCOMPARE(m_world->listCaptions(), QStringList({"微信", "无线助手"}));
+        dm->DeleteShortCut(storedShortCuts("工具").last());
+        frmMain->LoadGroupTabs();
+        QTest::keyClick(findBox(), Qt::Key_X);
+        QCOMPARE(m_world->listCaptions(), QStringList({"微信"}));
+    }
+
     void keysAreShownOnMenusAndToolbar() {
         openStockedWindow();
         QStringList menus;

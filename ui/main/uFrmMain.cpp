@@ -390,6 +390,8 @@ void TfrmMain::LoadGroupTabs() {
     }
     tabs->clearSelection();
     FitTabStripWidth();
+    // The categories changed: a find reads the store afresh at its next keystroke.
+    m_finder.Clear();
 }
 
 // Wide enough for every name, the selected one in bold; bold glyphs are only measured once
