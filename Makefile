@@ -7,6 +7,10 @@ JOBS ?= $(shell nproc)
 
 PACKAGES_BUILD := qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite cmake ninja-build g++ \
                   tango-icon-theme fonts-arphic-uming fonts-wqy-microhei
+# The find's pinyin table is compiled from the Unihan readings.
+PACKAGES_FIND := unicode-data bzip2
+# The global hotkey grabs its key under X11 through xcb.
+PACKAGES_HOTKEY := libxcb1-dev
 # Translations (Qt's own Chinese texts, lupdate/lrelease and their CMake functions) and the
 # SVG renderer that draws the pictures at twice their size.
 PACKAGES_L10N := qt6-translations-l10n qt6-l10n-tools qt6-tools-dev librsvg2-bin
@@ -42,6 +46,8 @@ endef
 
 deps-build:
 	$(call install_missing,$(PACKAGES_BUILD) $(PACKAGES_L10N))
+	$(call install_missing,$(PACKAGES_FIND))
+	$(call install_missing,$(PACKAGES_HOTKEY))
 
 deps-test: deps-build
 	$(call install_missing,$(PACKAGES_TEST))

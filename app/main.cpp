@@ -10,8 +10,11 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    if (!platform().acquireSingleInstance("KELDA"))
+    if (!platform().acquireSingleInstance("KELDA")) {
+        // A second start brings the running instance to the front, then ends silently.
+        platform().signalRunningInstance("KELDA");
         return 0;
+    }
     platform().importPersistentEnvironment();
     InstallTranslations(StoredInterfaceLanguage());
     AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
@@ -19,6 +22,8 @@ int main(int argc, char** argv) {
     dm = new Tdm;
     OpenStoreAtStart(*dm);
     frmMain = new TfrmMain;
+    platform().listenForSignals("KELDA", [] { Guarded([] { frmMain->ShowForFind(); }); });
+    frmMain->ApplyGlobalHotKey();
     if (frmMain->ShowMainFormAtStart())
         frmMain->show();
     // Benchmark hook: the start-up benchmark times the start until the loop is first idle.

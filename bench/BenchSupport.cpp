@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-BenchSizes sizes{2000, 40, 50, 10000, 20000, 50, 99, 20, 15, 7, 3, 5};
+BenchSizes sizes{2000, 40, 50, 10000, 20000, 50, 99, 20, 15, 7, 3, 5, 10000};
 
 std::vector<FigureResult>& figures() {
     static std::vector<FigureResult> all;
@@ -139,7 +139,7 @@ const BenchSizes& benchSizes() {
 }
 
 void useTinySizes() {
-    sizes = BenchSizes{20, 3, 4, 30, 60, 2, 2, 3, 1, 1, 1, 1};
+    sizes = BenchSizes{20, 3, 4, 30, 60, 2, 2, 3, 1, 1, 1, 1, 60};
 }
 
 void recordFigure(const FigureResult& figure) {
@@ -150,10 +150,14 @@ void printSummary() {
     std::printf("\n%-15s %12s %12s %8s %8s  %s\n", "figure", "KELDA", "baseline", "ratio", "target",
                 "");
     for (const FigureResult& f : figures()) {
-        const bool met = f.ratio() <= f.target;
-        std::printf("%-15s %9.2f ms %9.2f ms %7.2fx %7.2fx  %s %s\n", f.name.c_str(),
-                    f.keldaMedian * 1e3, f.baselineMedian * 1e3, f.ratio(), f.target,
-                    met ? "met" : "MISSED", f.note.c_str());
+        const char* verdict = f.met() ? "met" : "MISSED";
+        if (f.hasBaseline())
+            std::printf("%-15s %9.2f ms %9.2f ms %7.2fx %7.2fx  %s %s\n", f.name.c_str(),
+                        f.keldaMedian * 1e3, f.baselineMedian * 1e3, f.ratio(), f.target, verdict,
+                        f.note.c_str());
+        else
+            std::printf("%-15s %9.2f ms %12s %8s %6.0fms  %s %s\n", f.name.c_str(),
+                        f.keldaMedian * 1e3, "-", "-", f.target * 1e3, verdict, f.note.c_str());
     }
 }
 
@@ -182,23 +186,82 @@ void storeShortCuts(const QString& shortCutTable, const QString& group, const QS
 
 void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
                     int count) {
+    std::vector<NamedProgram> programs;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("tool%1").arg(i, 5, 10, QLatin1Char('0'));
+        programs.push_back({name, name});
+    }
+    storeShortCuts(shortCutTable, groups, folder, programs);
+}
+
+void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
+                    const std::vector<NamedProgram>& programs) {
     TableWriter writer(shortCutTable);
     QSqlQuery insert = writer.prepare("INSERT INTO t_sc (ShortCutGroupName, SCTEXT, FileName,"
                                       " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < static_cast<int>(programs.size()); ++i) {
         const bool program = i % 2 == 0;
-        const QString name = QStringLiteral("tool%1").arg(i, 5, 10, QLatin1Char('0'));
-        const QString path =
-            folder + '/' + name + (program ? QStringLiteral(".exe") : OtherExtensions[i / 2 % 4]);
+        const QString path = folder + '/' + programs[i].fileBase +
+                             (program ? QStringLiteral(".exe") : OtherExtensions[i / 2 % 4]);
         writeFile(path, "MZ");
         insert.addBindValue(groups.at(i % groups.size()));
-        insert.addBindValue(name);
+        insert.addBindValue(programs[i].displayName);
         insert.addBindValue(path);
         insert.addBindValue(program ? QStringLiteral("-portable") : QString());
         insert.addBindValue(program ? bmpFileImage(programIcon(i)) : QByteArray());
         TableWriter::run(insert);
     }
     writer.commit();
+}
+
+std::vector<NamedProgram> namedPrograms(int count) {
+    static const QStringList chinese{
+        "微信", "音乐",   "网易",   "云盘",   "浏览器", "播放器", "输入法", "地图", "重庆", "工具",
+        "助手", "管理器", "编辑器", "下载",   "阅读器", "相机",   "视频",   "游戏", "安全", "卫士",
+        "压缩", "文件",   "截图",   "翻译",   "词典",   "邮件",   "日历",   "办公", "表格", "演示",
+        "文档", "画图",   "记事本", "计算器", "天气",   "股票",   "银行",   "购物", "新闻", "直播"};
+    static const QStringList latin{
+        "Visual",    "Studio", "Code",  "Note",  "Pad",   "Chrome", "Fire",  "Fox",
+        "Office",    "Word",   "Excel", "Power", "Point", "Player", "Media", "Total",
+        "Commander", "Zip",    "Paint", "Shop",  "Photo", "Viewer", "Sync",  "Cloud",
+        "Drive",     "Music",  "Tool",  "Box",   "Pro",   "Lite",   "QQ",    "WPS",
+        "VLC",       "Git",    "Putty", "Spy",   "Snap",  "Edit",   "Term",  "Mail"};
+    static const QStringList famous{"微信",       "QQ音乐",    "Visual Studio Code",
+                                    "网易云音乐", "重庆地图",  "Notepad++",
+                                    "7-Zip",      "WPS Office"};
+    std::vector<NamedProgram> programs;
+    programs.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString& c1 = chinese[i % chinese.size()];
+        const QString& c2 = chinese[(i / 7 + 3) % chinese.size()];
+        const QString& c3 = chinese[(i / 13 + 11) % chinese.size()];
+        const QString& l1 = latin[(i / 3) % latin.size()];
+        const QString& l2 = latin[(i / 11 + 5) % latin.size()];
+        QString name;
+        switch (i % 5) {
+        case 0:
+            name = c1 + c2;
+            break;
+        case 1:
+            name = c1 + c2 + c3;
+            break;
+        case 2:
+            name = l1 + ' ' + l2;
+            break;
+        case 3:
+            name = l1 + c1;
+            break;
+        default:
+            name = l1 + l2 + ' ' + c1 + c2;
+            break;
+        }
+        if (i % 9 == 0)
+            name += QStringLiteral(" %1").arg(i % 12 + 1);
+        if (i < famous.size())
+            name = famous[i];
+        programs.push_back({name, l2 + l1 + QString::number(i)});
+    }
+    return programs;
 }
 
 void storeGroups(const QString& groupTable, const QStringList& names) {

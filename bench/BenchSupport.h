@@ -24,18 +24,22 @@ struct BenchSizes {
     int searchIterations;
     int deleteIterations; // each deletes two fresh trees: the slowest figure by far
     int largeTrayIterations;
+    int findShortCuts;
 };
 const BenchSizes& benchSizes();
 void useTinySizes();
 
 // One figure of the summary: KELDA's median beside its baseline's, measured interleaved.
+// A figure without a baseline (baselineMedian 0) has a target in seconds instead of a ratio.
 struct FigureResult {
     std::string name;
     double keldaMedian;
     double baselineMedian;
     double target;
     std::string note;
-    double ratio() const { return baselineMedian > 0 ? keldaMedian / baselineMedian : 0; }
+    bool hasBaseline() const { return baselineMedian > 0; }
+    double ratio() const { return hasBaseline() ? keldaMedian / baselineMedian : 0; }
+    bool met() const { return hasBaseline() ? ratio() <= target : keldaMedian <= target; }
 };
 void recordFigure(const FigureResult& figure);
 void printSummary();
@@ -53,14 +57,26 @@ template <class Work> double secondsOf(Work&& work) {
 // A 32x32 icon with its own colour, as a captured program icon.
 QImage programIcon(int number);
 
+// A shortcut's display name and its program's file name without folder and extension.
+struct NamedProgram {
+    QString displayName;
+    QString fileBase;
+};
+
 // Rows of t_sc as the store writes them, inserted in one transaction; each file is created
 // on disk beside the row. Half the programs are ".exe" with an icon; the rest are ".bat",
-// ".com", ".txt" and ".cmd" files.
+// ".com", ".txt" and ".cmd" files. Without names they are called tool00000, tool00001, ...
 void storeShortCuts(const QString& shortCutTable, const QString& group, const QString& folder,
                     int count);
 // The same, the rows spread over `groups` in turn.
 void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
                     int count);
+// The same with the given names.
+void storeShortCuts(const QString& shortCutTable, const QStringList& groups, const QString& folder,
+                    const std::vector<NamedProgram>& programs);
+// Names as a user's collection has them, always the same: Chinese, Latin and mixed
+// ("QQ音乐"), each program's file name in Latin letters and unique.
+std::vector<NamedProgram> namedPrograms(int count);
 // Categories in t_scg, numbered 1, 2, 3, ... in the given order.
 void storeGroups(const QString& groupTable, const QStringList& names);
 

@@ -5,6 +5,7 @@
 #include "uBackgroundSearch.h"
 #include "uBackup.h"
 #include "uCommon.h"
+#include "uFind.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,10 +13,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -148,6 +152,136 @@ void BM_TrayMenuLarge(benchmark::State& state) {
     storeGroups(dm->GroupTable, names);
     world.openWindow();
     measureTrayMenu(state, sizes.largeTrayCategories, "tray menu, many");
+}
+
+// --- find: each keystroke of realistic queries over 10,000 stored shortcuts
+
+// What users type to find a program, one to six characters each.
+const char* const FindQueries[] = {"wx", "weixin", "qqyy", "vsc", "chrome", "yinyue",
+                                   "zq", "note",   "ps",   "bfq", "7z",     "liulan"};
+
+// Every keystroke: "w", "wx", "w", "we", "wei", ...
+QStringList findKeystrokes() {
+    QStringList typed;
+    for (const char* query : FindQueries)
+        for (int length = 1; query[length - 1] != '\0'; ++length)
+            typed.append(QString::fromLatin1(query, length));
+    return typed;
+}
+
+// The shortcuts of every category, read from the store as the find's index is built.
+TQShortCutList allStoredShortCuts() {
+    TQShortCutList all;
+    dm->LoadAllShortCuts(all);
+    return all;
+}
+
+// Stores the named programs spread over 40 categories.
+void storeFindShortCuts(AppWorld& world, int count) {
+    QStringList names;
+    for (int c = 0; c < 40; ++c)
+        names.append(QStringLiteral("分类%1").arg(c));
+    const QString folder = world.sandbox.root() + "/programs";
+    QDir().mkpath(folder);
+    storeShortCuts(dm->ShortCutTable, names, folder, namedPrograms(count));
+    storeGroups(dm->GroupTable, names);
+}
+
+void BM_FindMatching(benchmark::State& state) {
+    AppWorld world;
+    const int count = benchSizes().findShortCuts;
+    storeFindShortCuts(world, count);
+    const TQShortCutList shortCuts = allStoredShortCuts();
+    check(shortCuts.size() == count, "the store lost shortcuts");
+    TFindIndex index;
+    std::vector<double> builds;
+    for (int round = 0; round < 3; ++round)
+        builds.push_back(secondsOf([&] { index = TFindIndex(shortCuts); }));
+    QStringList names;
+    for (const TQShortCut& shortCut : shortCuts)
+        names.append(shortCut.DisplayName);
+    const std::vector<TFindHit> wx = index.Find("wx");
+    check(!wx.empty() && shortCuts[wx.front().item].DisplayName == "微信", "wx does not find 微信");
+    const QStringList typed = findKeystrokes();
+
+    Samples samples;
+    for (auto _ : state) {
+        measureRound(
+            state, samples,
+            [&] {
+                return secondsOf([&] {
+                    for (const QString& text : typed)
+                        benchmark::DoNotOptimize(index.Find(text));
+                });
+            },
+            [&] {
+                return secondsOf([&] {
+                    for (const QString& text : typed) {
+                        int found = 0;
+                        for (const QString& name : names)
+                            found += name.contains(text, Qt::CaseInsensitive) ? 1 : 0;
+                        benchmark::DoNotOptimize(found);
+                    }
+                });
+            });
+    }
+    char note[128];
+    std::snprintf(note, sizeof note, "%d keystrokes, %.0f us each; index of %d built in %.1f ms",
+                  int(typed.size()), median(samples.kelda) / typed.size() * 1e6, count,
+                  median(builds) * 1e3);
+    report(state, samples, "find matching", 3.0, note);
+}
+
+// The whole keystroke in the real window: the text changes, the list is refilled and laid out.
+void BM_FindKeystroke(benchmark::State& state) {
+    AppWorld world;
+    const int count = benchSizes().findShortCuts;
+    storeFindShortCuts(world, count);
+    world.openWindow();
+    auto* box = frmMain->findChild<QLineEdit*>("EditFind");
+    const auto type = [box](char key) {
+        return secondsOf([&] {
+            QTest::keyClick(box, key);
+            QCoreApplication::processEvents();
+        });
+    };
+    // The find's first keystroke reads every shortcut from the store and builds the index.
+    TShortCutFinder finder;
+    const double load = secondsOf([&] { finder.Load(); });
+    finder.Clear();
+    const double firstKeystroke = type('w');
+    QTest::keyClick(box, 'x');
+    check(world.list()->count() > 0 && world.list()->item(0)->text() == "微信",
+          "wx does not show 微信 first");
+
+    std::vector<std::vector<double>> byKeystroke;
+    for (auto _ : state) {
+        double total = 0;
+        std::size_t keystroke = 0;
+        for (const char* query : FindQueries) {
+            // Typed over the whole text, so the find never ends and keeps its index.
+            box->selectAll();
+            for (const char* key = query; *key; ++key, ++keystroke) {
+                const double seconds = type(*key);
+                if (byKeystroke.size() <= keystroke)
+                    byKeystroke.emplace_back();
+                byKeystroke[keystroke].push_back(seconds);
+                total += seconds;
+            }
+        }
+        state.SetIterationTime(total);
+    }
+    std::vector<double> medians;
+    for (const std::vector<double>& samples : byKeystroke)
+        medians.push_back(median(samples));
+    const double slowest = *std::max_element(medians.begin(), medians.end());
+    state.counters["slowest_ms"] = slowest * 1e3;
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "slowest of %d keystrokes; median %.1f ms; the first, which reads the store "
+                  "and builds the index, %.0f ms (of which the reading and index %.0f ms)",
+                  int(medians.size()), median(medians) * 1e3, firstKeystroke * 1e3, load * 1e3);
+    recordFigure({"find keystroke", slowest, 0, 0.016, note});
 }
 
 // --- batch search and folder delete over a generated tree
@@ -425,6 +559,8 @@ void registerFigures() {
     add("category_fill", BM_CategoryFill, sizes.iterations);
     add("tray_menu", BM_TrayMenu, sizes.iterations);
     add("tray_menu_many_categories", BM_TrayMenuLarge, sizes.largeTrayIterations);
+    add("find_matching", BM_FindMatching, sizes.iterations);
+    add("find_keystroke", BM_FindKeystroke, sizes.iterations);
     add("batch_search", BM_BatchSearch, sizes.searchIterations);
     add("folder_delete", BM_FolderDelete, sizes.deleteIterations);
     add("start_up", BM_StartUp, sizes.iterations);

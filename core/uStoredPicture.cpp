@@ -95,6 +95,9 @@ QList<QRgb> paletteOf(const QByteArray& bytes, const BmpLayout& layout) {
         const uchar* quad = reinterpret_cast<const uchar*>(bytes.constData()) + first + 4 * i;
         palette.append(qRgb(quad[2], quad[1], quad[0]));
     }
+    // Every index a row may hold needs a colour: a short palette would be read past its end.
+    while (palette.size() < (qsizetype(1) << layout.bitCount))
+        palette.append(qRgb(0, 0, 0));
     return palette;
 }
 
@@ -105,7 +108,9 @@ QImage scaledFromRows(const QByteArray& bytes, const BmpLayout& layout) {
     const qint64 width = layout.width;
     const qint64 height = qAbs(layout.height);
     const qint64 rowBytes = (width * layout.bitCount + 31) / 32 * 4;
-    if (!format || width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
+    // A picture small enough for Qt's reader that the reader refused is damaged.
+    const bool small = width <= MaxStoredPictureSide && height <= MaxStoredPictureSide;
+    if (!format || small || width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
         layout.pixelOffset < FileHeaderSize + layout.infoSize ||
         layout.pixelOffset > bytes.size() ||
         height > (bytes.size() - layout.pixelOffset) / rowBytes)

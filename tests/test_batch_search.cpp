@@ -61,23 +61,6 @@ QList<UiTestHooks::ShownMessage> messages() {
     return UiTestHooks::shownMessages();
 }
 
-// Holds the walk at its first look at a subfolder until the test lets it go on.
-class PausingPlatform : public TestPlatform {
-public:
-    QSemaphore reached;
-    QSemaphore release;
-    bool isHiddenEntry(const std::string& path) const override {
-        if (!m_paused.exchange(true)) {
-            const_cast<QSemaphore&>(reached).release();
-            const_cast<QSemaphore&>(release).acquire();
-        }
-        return TestPlatform::isHiddenEntry(path);
-    }
-
-private:
-    mutable std::atomic<bool> m_paused{false};
-};
-
 QWidget* shownProgressDialog() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == "TfrmSearchProgress" && window->isVisible())

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,7 +25,18 @@ const QStringList LatinInChinese = {"KELDA",       "kelda", "portable", "drive",
                                     "Version",     "com",   "bat",      "AppImage"};
 
 bool showsBothLanguages(const QWidget* widget) {
+    // The hotkey field shows key names, which the keyboard prints alike in both.
+    for (const QWidget* field = widget; field; field = field->parentWidget())
+        if (qobject_cast<const QKeySequenceEdit*>(field))
+            return true;
     return widget->objectName() == "LanguageLabel" || widget->objectName() == "LanguageBox";
+}
+
+// Keys keep their names in both: access keys ("文件(&F)") and a command's keys ("(Ctrl+N)").
+QString withoutKeyNames(const QString& text) {
+    static const QRegularExpression keys(
+        QStringLiteral("\\(&[A-Z]\\)|\\((?:[A-Za-z]+\\+)*[A-Za-z0-9]+\\)$"));
+    return QString(text).remove(keys);
 }
 
 // The texts a window shows the user: captions, titles, tool-tips, menu items, list entries
@@ -69,7 +81,8 @@ QStringList foreignTexts(const QStringList& texts, TInterfaceLanguage language) 
         if (language == TInterfaceLanguage::English) {
             isForeign = text.contains(han);
         } else {
-            for (auto it = latinWord.globalMatch(text); it.hasNext() && !isForeign;)
+            for (auto it = latinWord.globalMatch(withoutKeyNames(text));
+                 it.hasNext() && !isForeign;)
                 isForeign = !LatinInChinese.contains(it.next().captured());
         }
         if (isForeign)

@@ -1,11 +1,14 @@
 #include "AppWorld.h"
 #include "uEnvironment.h"
 #include "uFrmOption.h"
+#include "uHotKey.h"
 #include "uUiKit.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -37,6 +40,41 @@ QString minSetting() {
 QList<UiTestHooks::ShownMessage> messages() {
     return UiTestHooks::shownMessages();
 }
+
+QKeySequenceEdit* hotKeyField(QDialog& dialog) {
+    return widget<QKeySequenceEdit>(dialog, "KeySequenceEditHotKey");
+}
+
+// The sandbox's platform on a desktop that grants global hotkeys or not, answering every
+// request with `outcome` and keeping what was asked.
+class HotKeyDesktop : public TestPlatform {
+public:
+    bool supported = true;
+    HotKeyOutcome outcome = HotKeyOutcome::Taken;
+    QStringList asked;
+
+    bool globalHotKeysSupported() const override { return supported; }
+    HotKeyOutcome setGlobalHotKey(const std::string& keys, std::function<void()>) override {
+        asked.append(QString::fromStdString(keys));
+        return keys.empty() ? HotKeyOutcome::Released : outcome;
+    }
+};
+
+// Puts the desktop in place of the sandbox's platform for one test.
+class DesktopInUse {
+public:
+    DesktopInUse(HotKeyDesktop& desktop, TestSandbox& sandbox) : m_sandbox(sandbox) {
+        desktop.exePath = sandbox.platform.exePath;
+        desktop.drives = sandbox.platform.drives;
+        setPlatform(&desktop);
+    }
+    ~DesktopInUse() { setPlatform(&m_sandbox.platform); }
+    DesktopInUse(const DesktopInUse&) = delete;
+    DesktopInUse& operator=(const DesktopInUse&) = delete;
+
+private:
+    TestSandbox& m_sandbox;
+};
 
 } // namespace
 
@@ -347,6 +385,84 @@ private slots:
         QCOMPARE(messages().first().type, -2);
         QVERIFY2(messages().first().text.contains(drive + "/autorun.inf"),
                  qPrintable(messages().first().text));
+    }
+
+    void typedHotKeyIsStoredAndTaken() {
+        HotKeyDesktop desktop;
+        const DesktopInUse inUse(desktop, m_world->sandbox);
+        openWorld("E:");
+        QString shown;
+        runOptions([&](QDialog& dialog) {
+            shown = hotKeyField(dialog)->keySequence().toString(QKeySequence::PortableText);
+            QTest::keyClick(hotKeyField(dialog), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+            return pressOk(dialog);
+        });
+        QCOMPARE(shown, DefaultHotKey());
+        QCOMPARE(StoredHotKey(), QString("Ctrl+Alt+J"));
+        QCOMPARE(desktop.asked.last(), QString("Ctrl+Alt+J"));
+        QVERIFY(messages().isEmpty());
+    }
+
+    void clearedHotKeyIsOff() {
+        HotKeyDesktop desktop;
+        const DesktopInUse inUse(desktop, m_world->sandbox);
+        StoreHotKey("Ctrl+Alt+J");
+        openWorld("E:");
+        runOptions([&](QDialog& dialog) {
+            hotKeyField(dialog)->clear();
+            return pressOk(dialog);
+        });
+        QCOMPARE(StoredHotKey(), QString());
+        QCOMPARE(QString::fromStdString(platform().readSetting("hotkey")), QString("none"));
+        QCOMPARE(desktop.asked.last(), QString());
+    }
+
+    void hotKeyHeldElsewhereIsReported() {
+        HotKeyDesktop desktop;
+        desktop.outcome = HotKeyOutcome::Busy;
+        const DesktopInUse inUse(desktop, m_world->sandbox);
+        openWorld("E:");
+        runOptions([](QDialog& dialog) { return pressOk(dialog); });
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages().first().text, QString("全局热键已被其他程序占用，请另选一个。"));
+        QCOMPARE(messages().first().type, int(mtWarning));
+    }
+
+    // A letter alone would take that letter from every program's typing.
+    void hotKeyWithoutModifierIsRefused() {
+        HotKeyDesktop desktop;
+        const DesktopInUse inUse(desktop, m_world->sandbox);
+        openWorld("E:");
+        int firstOk = mrNone;
+        runOptions([&](QDialog& dialog) {
+            hotKeyField(dialog)->clear();
+            QTest::keyClick(hotKeyField(dialog), Qt::Key_K);
+            firstOk = pressOk(dialog);
+            return pressCancel(dialog);
+        });
+        QCOMPARE(firstOk, int(mrCancel));
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().text.startsWith("K不能用作全局热键"),
+                 qPrintable(messages().first().text));
+        QCOMPARE(StoredHotKey(), DefaultHotKey());
+    }
+
+    void desktopWithoutHotKeysSaysSo() {
+        HotKeyDesktop desktop;
+        desktop.supported = false;
+        const DesktopInUse inUse(desktop, m_world->sandbox);
+        StoreHotKey("Ctrl+Alt+J");
+        openWorld("E:");
+        bool fieldEnabled = true;
+        bool noteShown = false;
+        runOptions([&](QDialog& dialog) {
+            fieldEnabled = hotKeyField(dialog)->isEnabled();
+            noteShown = !widget<QLabel>(dialog, "LabelHotKeyNote")->isHidden();
+            return pressOk(dialog);
+        });
+        QVERIFY(!fieldEnabled);
+        QVERIFY(noteShown);
+        QCOMPARE(StoredHotKey(), QString("Ctrl+Alt+J"));
     }
 };
 

@@ -4,12 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QtTest>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +23,22 @@ const char* const LockHolderVariable = "KELDA_TEST_LOCK_HOLDER";
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What another local program could send to the socket of the running instance.
+bool sendDatagram(const QString& path, const QByteArray& bytes) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    if (name.size() >= int(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    const bool sent =
+        ::sendto(fd, bytes.constData(), bytes.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&address), sizeof address) == bytes.size();
+    ::close(fd);
+    return sent;
 }
 
 // A private runtime folder, so the lock never meets the real program's.
@@ -123,6 +143,8 @@ private slots:
     void singleInstanceTakesOverWhatNoLiveInstanceHolds_data();
     void singleInstanceTakesOverWhatNoLiveInstanceHolds();
     void singleInstanceRespectsLiveInstanceAndTakesOverKilledOne();
+    void secondStartSignalsTheRunningInstance();
+    void signalListenerReplacesLeftoverSocket();
     void hiddenAndReadOnlyEntries();
     void folderProtection_data();
     void folderProtection();
@@ -420,6 +442,53 @@ void TestPlatformLinux::singleInstanceRespectsLiveInstanceAndTakesOverKilledOne(
     QVERIFY(QFile::exists(runtime + "/KELDA.lock"));
     LinuxPlatform successor;
     QVERIFY(successor.acquireSingleInstance("KELDA"));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+void TestPlatformLinux::secondStartSignalsTheRunningInstance() {
+    TestSandbox sandbox;
+    const QString runtime = useRuntimeFolder(sandbox);
+    QVERIFY(!LinuxPlatform().signalRunningInstance("KELDA"));
+    int shown = 0;
+    {
+        LinuxPlatform first;
+        QVERIFY(first.acquireSingleInstance("KELDA"));
+        QVERIFY(first.listenForSignals("KELDA", [&shown] { ++shown; }));
+        QVERIFY(QFileInfo(runtime + "/KELDA.socket").exists());
+
+        LinuxPlatform second;
+        QVERIFY(!second.acquireSingleInstance("KELDA"));
+        QVERIFY(second.signalRunningInstance("KELDA"));
+        QTRY_COMPARE(shown, 1);
+        // Each later start counts; anything else arriving there shows nothing.
+        QVERIFY(sendDatagram(runtime + "/KELDA.socket", "hello"));
+        QVERIFY(sendDatagram(runtime + "/KELDA.socket", "show me"));
+        QVERIFY(LinuxPlatform().signalRunningInstance("KELDA"));
+        QTRY_COMPARE(shown, 2);
+        QTest::qWait(100);
+        QCOMPARE(shown, 2);
+        QCOMPARE(QFileInfo(runtime + "/KELDA.socket").permissions() &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+    QVERIFY(!QFileInfo::exists(runtime + "/KELDA.socket"));
+    QVERIFY(!LinuxPlatform().signalRunningInstance("KELDA"));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+// A socket file left by an instance that died is taken over by the next one.
+void TestPlatformLinux::signalListenerReplacesLeftoverSocket() {
+    TestSandbox sandbox;
+    const QString runtime = useRuntimeFolder(sandbox);
+    QFile leftover(runtime + "/KELDA.socket");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    int shown = 0;
+    LinuxPlatform running;
+    QVERIFY(running.acquireSingleInstance("KELDA"));
+    QVERIFY(running.listenForSignals("KELDA", [&shown] { ++shown; }));
+    QVERIFY(LinuxPlatform().signalRunningInstance("KELDA"));
+    QTRY_COMPARE(shown, 1);
     qunsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -76,23 +76,6 @@ void removeTree(const TestSandbox& sandbox) {
     DeleteTree(sandbox.root() + "/tree");
 }
 
-// Holds the walk at its first look at a subfolder until the test lets it go on.
-class PausingPlatform : public TestPlatform {
-public:
-    QSemaphore reached;
-    QSemaphore release;
-    bool isHiddenEntry(const std::string& path) const override {
-        if (!m_paused.exchange(true)) {
-            const_cast<QSemaphore&>(reached).release();
-            const_cast<QSemaphore&>(release).acquire();
-        }
-        return TestPlatform::isHiddenEntry(path);
-    }
-
-private:
-    mutable std::atomic<bool> m_paused{false};
-};
-
 // Runs a background search to its end and returns its finds.
 QStringList backgroundFinds(const QString& path, const QString& mask, int depth) {
     TBackgroundSearch search(path, mask, depth);

@@ -1,12 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 // Show commands of the shell "open" verb (the Win32 values).
 enum ShowCommand { ShowNormal = 1, ShowPlain = 5 };
+
+// What became of a request for a global hotkey.
+enum class HotKeyOutcome {
+    Taken,       // the combination now belongs to this program
+    Released,    // no hotkey was asked for; an earlier one is given back
+    Unsupported, // this desktop lets no program take keys for itself (Wayland, no display)
+    Busy,        // another program holds the combination
+    Unusable,    // not one combination of modifiers and a key this keyboard has
+};
 
 // What a shortcut file of the desktop points to. `program` is empty when the file is a
 // shortcut that names no program (a web link, a damaged file).
@@ -39,6 +49,20 @@ public:
     // Takes the system-wide single-instance guard called `name`. False only when another
     // running process holds it; any other failure lets the program run unguarded.
     virtual bool acquireSingleInstance(const std::string& name) = 0;
+    // From a start that found the guard taken: asks the instance holding it to show its window.
+    // False when no instance took the request (it may still be starting).
+    virtual bool signalRunningInstance(const std::string& name) = 0;
+    // Once the guard is held: runs `show` on this thread, in its event loop, whenever a later
+    // start signals. False when the request channel cannot be opened.
+    virtual bool listenForSignals(const std::string& name, std::function<void()> show) = 0;
+
+    // Whether this desktop lets a program take a key combination for itself.
+    virtual bool globalHotKeysSupported() const = 0;
+    // Takes `keys` (one combination in Qt's portable text, "Ctrl+Alt+K") for the whole desktop:
+    // `pressed` then runs on this thread, in its event loop, whenever the user presses it.
+    // An earlier hotkey is given back first; empty `keys` only give it back.
+    virtual HotKeyOutcome setGlobalHotKey(const std::string& keys,
+                                          std::function<void()> pressed) = 0;
 
     // The process environment.
     virtual std::optional<std::string> processVariable(const std::string& name) const = 0;

@@ -2,10 +2,13 @@
 
 #include "DesktopEntry.h"
 #include "DrivePath.h"
+#include "HotKeyText.h"
 #include "FolderTreeLinux.h"
 #include "InstanceLockLinux.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
+#include "RequestSocketLinux.h"
+#include "X11HotKeyLinux.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -271,6 +274,12 @@ QString runtimeFolder() {
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
+// --- second start: a socket beside the lock carries the request to show the window
+
+std::string requestSocketPath(const std::string& name) {
+    return QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".socket").toStdString();
+}
+
 } // namespace
 
 LinuxPlatform::LinuxPlatform() = default;
@@ -288,6 +297,36 @@ bool LinuxPlatform::acquireSingleInstance(const std::string& name) {
     const std::string path =
         QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".lock").toStdString();
     return InstanceLock::acquire(path, m_instanceLock) != InstanceLock::Outcome::HeldByLiveInstance;
+}
+
+bool LinuxPlatform::signalRunningInstance(const std::string& name) {
+    return RequestSocket::requestShow(requestSocketPath(name));
+}
+
+bool LinuxPlatform::listenForSignals(const std::string& name, std::function<void()> show) {
+    if (!m_requests)
+        m_requests = std::make_unique<RequestSocket>();
+    return m_requests->listen(requestSocketPath(name), std::move(show));
+}
+
+bool LinuxPlatform::globalHotKeysSupported() const {
+    return X11HotKey::available();
+}
+
+HotKeyOutcome LinuxPlatform::setGlobalHotKey(const std::string& keys,
+                                             std::function<void()> pressed) {
+    if (m_hotKey)
+        m_hotKey->release();
+    if (keys.empty())
+        return HotKeyOutcome::Released;
+    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys);
+    if (!hotKey || !hotkeytext::usableGlobally(*hotKey))
+        return HotKeyOutcome::Unusable;
+    if (!X11HotKey::available())
+        return HotKeyOutcome::Unsupported;
+    if (!m_hotKey)
+        m_hotKey = std::make_unique<X11HotKey>();
+    return m_hotKey->take(*hotKey, std::move(pressed));
 }
 
 std::optional<std::string> LinuxPlatform::processVariable(const std::string& name) const {

@@ -5,9 +5,12 @@
 #include <memory>
 
 class InstanceLock;
+class RequestSocket;
+class X11HotKey;
 
 // Linux and other POSIX systems: XDG files stand in for the registry, a locked file for the
-// named mutex, QProcess and QDesktopServices for the shell.
+// named mutex with a socket beside it for later starts, an X11 key grab for the global
+// hotkey, QProcess and QDesktopServices for the shell.
 class LinuxPlatform : public Platform {
 public:
     LinuxPlatform();
@@ -15,6 +18,10 @@ public:
 
     std::string executablePath() const override;
     bool acquireSingleInstance(const std::string& name) override;
+    bool signalRunningInstance(const std::string& name) override;
+    bool listenForSignals(const std::string& name, std::function<void()> show) override;
+    bool globalHotKeysSupported() const override;
+    HotKeyOutcome setGlobalHotKey(const std::string& keys, std::function<void()> pressed) override;
     std::optional<std::string> processVariable(const std::string& name) const override;
     void setProcessVariable(const std::string& name, const std::string& value) override;
     bool writePersistentVariable(const std::string& name, const std::string& value,
@@ -47,4 +54,6 @@ public:
 private:
     // Held for the life of the process once acquired.
     std::unique_ptr<InstanceLock> m_instanceLock;
+    std::unique_ptr<RequestSocket> m_requests; // answers later starts
+    std::unique_ptr<X11HotKey> m_hotKey;
 };

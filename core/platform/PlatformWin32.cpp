@@ -1,6 +1,7 @@
 #include "PlatformWin32.h"
 
 #include "DrivePath.h"
+#include "HotKeyText.h"
 #include "KeldaError.h"
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <shlobj.h>
 
 #include <cwchar>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -473,9 +475,104 @@ bool isSpaced(const std::string& text) {
     return text.find(' ') != std::string::npos;
 }
 
+// --- message-only windows: one of a known class takes later starts' requests to show, one
+// receives the global hotkey; both hand their messages to the platform's handlers
+
+const int HotKeyId = 1;
+const wchar_t* const HotKeyWindowClass = L"KELDA.HotKey";
+
+std::wstring requestWindowClass(const std::string& name) {
+    return toWide(name) + L".Requests";
+}
+
+UINT showRequestMessage() {
+    static const UINT message = RegisterWindowMessageW(L"KELDA.ShowRequest");
+    return message;
+}
+
+void runHandler(const std::function<void()>& handler) {
+    if (handler)
+        handler();
+}
+
+LRESULT CALLBACK messageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto* handlers = reinterpret_cast<const Win32Platform::WindowHandlers*>(
+        GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (handlers && message != 0 && message == showRequestMessage()) {
+        runHandler(handlers->showRequest);
+        return 0;
+    }
+    if (handlers && message == WM_HOTKEY && wParam == HotKeyId) {
+        runHandler(handlers->hotKeyPressed);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND createMessageWindow(const std::wstring& className, Win32Platform::WindowHandlers* handlers) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = messageWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return nullptr;
+    HWND window = CreateWindowExW(0, className.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  windowClass.hInstance, nullptr);
+    if (window)
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handlers));
+    return window;
+}
+
+void destroyWindow(void*& window) {
+    if (window)
+        DestroyWindow(static_cast<HWND>(window));
+    window = nullptr;
+}
+
+UINT modifierFlags(unsigned modifiers) {
+    UINT flags = MOD_NOREPEAT;
+    if (modifiers & hotkeytext::Ctrl)
+        flags |= MOD_CONTROL;
+    if (modifiers & hotkeytext::Alt)
+        flags |= MOD_ALT;
+    if (modifiers & hotkeytext::Shift)
+        flags |= MOD_SHIFT;
+    if (modifiers & hotkeytext::Meta)
+        flags |= MOD_WIN;
+    return flags;
+}
+
+// The virtual-key code of a key as Qt's portable text names it; 0 when the keyboard lacks it.
+UINT virtualKeyOf(const std::string& key) {
+    if (const int number = hotkeytext::functionKeyNumber(key))
+        return number <= 24 ? VK_F1 + (number - 1) : 0;
+    static const std::pair<const char*, UINT> named[] = {
+        {"Space", VK_SPACE},      {"Esc", VK_ESCAPE},    {"Tab", VK_TAB},
+        {"Backspace", VK_BACK},   {"Return", VK_RETURN}, {"Enter", VK_RETURN},
+        {"Ins", VK_INSERT},       {"Del", VK_DELETE},    {"Pause", VK_PAUSE},
+        {"Print", VK_SNAPSHOT},   {"Home", VK_HOME},     {"End", VK_END},
+        {"Left", VK_LEFT},        {"Up", VK_UP},         {"Right", VK_RIGHT},
+        {"Down", VK_DOWN},        {"PgUp", VK_PRIOR},    {"PgDown", VK_NEXT},
+        {"ScrollLock", VK_SCROLL}};
+    for (const auto& [name, code] : named)
+        if (key == name)
+            return code;
+    if (key.size() != 1)
+        return 0;
+    const char c = key[0];
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return UINT(c);
+    const SHORT scan = VkKeyScanW(wchar_t(c));
+    return scan == -1 ? 0 : UINT(scan & 0xFF);
+}
+
 } // namespace
 
 Win32Platform::~Win32Platform() {
+    setGlobalHotKey(std::string(), nullptr);
+    destroyWindow(m_hotKeyWindow);
+    destroyWindow(m_requestWindow);
     if (m_instanceMutex)
         CloseHandle(m_instanceMutex);
 }
@@ -497,6 +594,52 @@ bool Win32Platform::acquireSingleInstance(const std::string& name) {
     }
     m_instanceMutex = mutex;
     return true;
+}
+
+bool Win32Platform::signalRunningInstance(const std::string& name) {
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, requestWindowClass(name).c_str(), nullptr);
+    if (!window)
+        return false;
+    // This start came from the user, so it may hand the right to take the foreground on.
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    AllowSetForegroundWindow(owner);
+    return PostMessageW(window, showRequestMessage(), 0, 0) != 0;
+}
+
+bool Win32Platform::listenForSignals(const std::string& name, std::function<void()> show) {
+    destroyWindow(m_requestWindow);
+    m_handlers.showRequest = std::move(show);
+    m_requestWindow = createMessageWindow(requestWindowClass(name), &m_handlers);
+    return m_requestWindow != nullptr;
+}
+
+bool Win32Platform::globalHotKeysSupported() const {
+    return true;
+}
+
+HotKeyOutcome Win32Platform::setGlobalHotKey(const std::string& keys,
+                                             std::function<void()> pressed) {
+    if (m_hotKeyRegistered)
+        UnregisterHotKey(static_cast<HWND>(m_hotKeyWindow), HotKeyId);
+    m_hotKeyRegistered = false;
+    m_handlers.hotKeyPressed = nullptr;
+    if (keys.empty())
+        return HotKeyOutcome::Released;
+    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys);
+    const UINT virtualKey = hotKey ? virtualKeyOf(hotKey->key) : 0;
+    if (!hotKey || !hotkeytext::usableGlobally(*hotKey) || virtualKey == 0)
+        return HotKeyOutcome::Unusable;
+    if (!m_hotKeyWindow)
+        m_hotKeyWindow = createMessageWindow(HotKeyWindowClass, &m_handlers);
+    if (!m_hotKeyWindow)
+        return HotKeyOutcome::Unsupported;
+    if (!RegisterHotKey(static_cast<HWND>(m_hotKeyWindow), HotKeyId,
+                        modifierFlags(hotKey->modifiers), virtualKey))
+        return HotKeyOutcome::Busy;
+    m_hotKeyRegistered = true;
+    m_handlers.hotKeyPressed = std::move(pressed);
+    return HotKeyOutcome::Taken;
 }
 
 std::optional<std::string> Win32Platform::processVariable(const std::string& name) const {

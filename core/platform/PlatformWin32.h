@@ -2,8 +2,8 @@
 
 #include "Platform.h"
 
-// Windows: the named mutex, the registry, the shell and the version resource, through Win32
-// and the standard library only.
+// Windows: the named mutex with a message-only window for later starts, RegisterHotKey, the
+// registry, the shell and the version resource, through Win32 and the standard library only.
 class Win32Platform : public Platform {
 public:
     Win32Platform() = default;
@@ -13,6 +13,10 @@ public:
 
     std::string executablePath() const override;
     bool acquireSingleInstance(const std::string& name) override;
+    bool signalRunningInstance(const std::string& name) override;
+    bool listenForSignals(const std::string& name, std::function<void()> show) override;
+    bool globalHotKeysSupported() const override;
+    HotKeyOutcome setGlobalHotKey(const std::string& keys, std::function<void()> pressed) override;
     std::optional<std::string> processVariable(const std::string& name) const override;
     void setProcessVariable(const std::string& name, const std::string& value) override;
     bool writePersistentVariable(const std::string& name, const std::string& value,
@@ -42,7 +46,19 @@ public:
     void writeRunAtStart(const std::string& executable) override;
     void deleteRunAtStart() override;
 
+    // What the program's message-only windows run for the messages they receive.
+    struct WindowHandlers {
+        std::function<void()> showRequest;
+        std::function<void()> hotKeyPressed;
+    };
+
 private:
     // The mutex handle, held for the life of the process once created.
     void* m_instanceMutex = nullptr;
+    WindowHandlers m_handlers;
+    // The message-only window that later starts find by its class.
+    void* m_requestWindow = nullptr;
+    // The message-only window that receives the global hotkey.
+    void* m_hotKeyWindow = nullptr;
+    bool m_hotKeyRegistered = false;
 };

@@ -214,6 +214,25 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
+    <name>THotKeyField</name>
+    <message>
+        <source>全局热键</source>
+        <translation>Global hotkey</translation>
+    </message>
+    <message>
+        <source>显示主窗口：</source>
+        <translation>Show the main window:</translation>
+    </message>
+    <message>
+        <source>按下要用的组合键；清空则不用全局热键</source>
+        <translation>Press the key combination to use; empty turns the global hotkey off</translation>
+    </message>
+    <message>
+        <source>此桌面不允许程序获取全局热键。请在桌面的键盘设置中为命令 kelda 绑定快捷键：再次启动 kelda 即显示主窗口。</source>
+        <translation>This desktop lets no program take a global hotkey. Bind a key to the command kelda in the desktop's keyboard settings: starting kelda again shows the main window.</translation>
+    </message>
+</context>
+<context>
     <name>Tdm</name>
     <message>
         <source>程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA</source>
@@ -487,6 +506,50 @@ Use with care</translation>
         <source>目录[%1]不能物理删除：%2。快捷方式已删除，目录和其中的文件都保留；如确需删除其中的文件，请在文件管理器中逐个删除。</source>
         <translation>The folder [%1] cannot be deleted: %2. The shortcut was removed; the folder and its files are kept. To delete files in it, delete them one by one in a file manager.</translation>
     </message>
+    <message>
+        <source>查找 (拼音或名称)</source>
+        <translation>Find (pinyin or name)</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>找到%1项，显示最佳的%2项</source>
+        <translation>%1 found, the best %2 shown</translation>
+    </message>
+    <message>
+        <source>找到%1项</source>
+        <translation>%1 found</translation>
+    </message>
+    <message>
+        <source>%1
+分类：%2
+%3</source>
+        <translation>%1
+Category: %2
+%3</translation>
+    </message>
+    <message>
+        <source>分类：%1  %2</source>
+        <translation>Category: %1  %2</translation>
+    </message>
+    <message>
+        <source>全局热键%1已被其他程序占用</source>
+        <translation>Another program holds the global hotkey %1</translation>
+    </message>
+    <message>
+        <source>全局热键已被其他程序占用，请另选一个。</source>
+        <translation>Another program holds the global hotkey. Please choose another one.</translation>
+    </message>
+    <message>
+        <source>这个键盘上没有全局热键的键，请另选一个。</source>
+        <translation>This keyboard lacks a key of the global hotkey. Please choose another one.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmOption</name>
@@ -537,6 +600,10 @@ Use with care</translation>
     <message>
         <source>文件autorun.inf在根目录创建</source>
         <translation>autorun.inf was written to the root folder</translation>
+    </message>
+    <message>
+        <source>%1不能用作全局热键：字母、数字、符号和空格键须与Ctrl、Alt或Meta键同按。</source>
+        <translation>%1 cannot be the global hotkey: letters, digits, symbols and the space bar need Ctrl, Alt or Meta with them.</translation>
     </message>
 </context>
 <context>

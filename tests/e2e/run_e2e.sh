@@ -4,7 +4,8 @@
 # and backed up once the program is idle, a second start leaves at once, minimising leaves
 # the tray icon alone and a click on it brings the window back, the tray menu opens on a
 # right click and its "退出" ends the program, with "min" = 1 the program starts with the
-# icon alone until the icon is clicked, and closing the window ends the program.
+# icon alone until the icon is clicked, and closing the window ends the program. A second
+# start and the global hotkey bring a window hidden in the tray back.
 # Usage: run_e2e.sh <kelda binary> [screenshot path]. Exit code 77: tools missing (skip);
 # with CI=true a missing tool fails the check instead (`make deps-test` installs them all).
 set -u
@@ -149,7 +150,8 @@ pids=("$wm_pid" "$trayer_pid")
 mkdir -p "$XDG_CONFIG_HOME/kelda"
 printf '[SOFTWARE]\nkelda\\min=1\n' >"$XDG_CONFIG_HOME/kelda/kelda.ini"
 "$kelda" &
-pids+=("$!")
+hidden=$!
+pids+=("$hidden")
 wait_for 10 tray_icon || fail "no tray icon at the hidden start"
 sleep 1
 main_window_shown >/dev/null && fail "min=1 showed the main window at start"
@@ -163,4 +165,27 @@ wait_for 5 bash -c "! kill -0 $hidden_start" || fail "closing the window did not
 wait "$hidden_start"
 status=$?
 [ "$status" -eq 0 ] || fail "the program ended with $status after its window was closed"
+
+# A second start shows the window hidden in the tray, then leaves.
+"$kelda" &
+pids+=("$!")
+wait_for 10 tray_icon || fail "no tray icon at the second hidden start"
+sleep 1
+main_window_shown >/dev/null && fail "min=1 showed the main window at the second hidden start"
+timeout 10 "$kelda"
+status=$?
+[ "$status" -eq 0 ] || fail "the second start ended with $status"
+wait_for 5 main_window_shown || fail "a second start did not show the window hidden in the tray"
+
+# Ended without a word, the instance leaves its lock and socket behind; the next one takes
+# them over. The global hotkey (Alt+Shift+K unless set otherwise) shows its hidden window.
+kill -KILL "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null
+"$kelda" &
+pids+=("$!")
+wait_for 10 tray_icon || fail "no tray icon at the third hidden start"
+sleep 1
+main_window_shown >/dev/null && fail "min=1 showed the main window at the third hidden start"
+xdotool key alt+shift+k
+wait_for 5 main_window_shown || fail "the global hotkey did not show the window"
 echo "PASS"

@@ -3,10 +3,12 @@
 #include "PlatformLinux.h"
 #include "uEnvironment.h"
 
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +26,23 @@ public:
     std::vector<std::string> logicalDrives() const override {
         return drives ? *drives : LinuxPlatform::logicalDrives();
     }
+};
+
+// Holds the walk at its first look at a subfolder until the test lets it go on.
+class PausingPlatform : public TestPlatform {
+public:
+    QSemaphore reached;
+    QSemaphore release;
+    bool isHiddenEntry(const std::string& path) const override {
+        if (!m_paused.exchange(true)) {
+            const_cast<QSemaphore&>(reached).release();
+            const_cast<QSemaphore&>(release).acquire();
+        }
+        return TestPlatform::isHiddenEntry(path);
+    }
+
+private:
+    mutable std::atomic<bool> m_paused{false};
 };
 
 // The real platform, except that paths are spelled with "\\" as on Windows (where Qt's

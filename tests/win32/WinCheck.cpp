@@ -29,7 +29,8 @@ const char* const HoldInstance = "--hold-instance";
 const char* const StartInstance = "--start-instance";
 const wchar_t* const InstanceHeld = L"kelda-wincheck-instance-held";
 const wchar_t* const InstanceRelease = L"kelda-wincheck-instance-release";
-enum StartOutcome : DWORD { Runs = 0, Refused = 1, HolderFailed = 2 };
+const wchar_t* const InstanceShown = L"kelda-wincheck-instance-shown";
+enum StartOutcome : DWORD { Runs = 0, Refused = 1, HolderFailed = 2, RefusedAndSignalled = 3 };
 
 std::string checkFolder() {
     return folderOf(Win32Platform().executablePath());
@@ -263,45 +264,90 @@ void runValueIsWrittenFoundAndDeleted() {
 
 // --- single instance
 
+// Holds the guard and answers later starts from its message loop until it is released.
 int holdInstance() {
     HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, InstanceHeld);
     HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, InstanceRelease);
+    HANDLE shown = OpenEventW(EVENT_MODIFY_STATE, FALSE, InstanceShown);
     Win32Platform system;
-    if (!held || !release || !system.acquireSingleInstance("KELDA"))
+    if (!held || !release || !shown || !system.acquireSingleInstance("KELDA") ||
+        !system.listenForSignals("KELDA", [shown] { SetEvent(shown); }))
         return HolderFailed;
     SetEvent(held);
-    WaitForSingleObject(release, 30000);
+    while (MsgWaitForMultipleObjects(1, &release, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
     return Runs;
 }
 
 int startInstance() {
     Win32Platform system;
-    return system.acquireSingleInstance("KELDA") ? Runs : Refused;
+    if (system.acquireSingleInstance("KELDA"))
+        return Runs;
+    return system.signalRunningInstance("KELDA") ? RefusedAndSignalled : Refused;
 }
 
 // The events that pace the holding process, closed on every way out.
 struct InstanceEvents {
     HANDLE held = CreateEventW(nullptr, TRUE, FALSE, InstanceHeld);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, InstanceRelease);
+    HANDLE shown = CreateEventW(nullptr, TRUE, FALSE, InstanceShown);
     ~InstanceEvents() {
         CloseHandle(held);
         CloseHandle(release);
+        CloseHandle(shown);
     }
 };
 
 void secondStartRefusedWhileFirstRuns() {
     InstanceEvents events;
+    check(!Win32Platform().signalRunningInstance("KELDA"),
+          "a signal found an instance that is none");
     HANDLE holder = startSelf(HoldInstance);
     check(holder != nullptr, "cannot start the first instance");
     HANDLE waitFor[] = {events.held, holder};
     const DWORD woken = WaitForMultipleObjects(2, waitFor, FALSE, 20000);
     const DWORD whileHeld = woken == WAIT_OBJECT_0 ? runSelf(StartInstance, 20000) : ~0u;
+    const bool shown = WaitForSingleObject(events.shown, 10000) == WAIT_OBJECT_0;
     SetEvent(events.release);
     WaitForSingleObject(holder, 20000);
     CloseHandle(holder);
     check(woken == WAIT_OBJECT_0, "the first instance did not take the mutex");
-    check(whileHeld == Refused, "the second start was not refused while the first ran");
+    check(whileHeld == RefusedAndSignalled,
+          "the second start was not refused, or its signal not taken, while the first ran");
+    check(shown, "the first instance was not asked to show its window");
     check(runSelf(StartInstance, 20000) == Runs, "a start after the first ended was refused");
+}
+
+// --- global hotkey
+
+void pumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+}
+
+void hotKeyTakenOnceAndGivenBack() {
+    int pressed = 0;
+    Win32Platform first;
+    Win32Platform second;
+    check(first.globalHotKeysSupported(), "hotkeys reported unsupported");
+    check(first.setGlobalHotKey("Ctrl+Alt+F7", [&pressed] { ++pressed; }) == HotKeyOutcome::Taken,
+          "the hotkey was not taken");
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"KELDA.HotKey", nullptr);
+    check(window != nullptr, "no window receives the hotkey");
+    check(second.setGlobalHotKey("Ctrl+Alt+F7", [] {}) == HotKeyOutcome::Busy,
+          "a hotkey held elsewhere was taken again");
+    PostMessageW(window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, VK_F7));
+    pumpMessages();
+    check(pressed == 1,
+          "the hotkey's message ran the handler " + std::to_string(pressed) + " times");
+    check(first.setGlobalHotKey("K", [] {}) == HotKeyOutcome::Unusable, "a lone letter was taken");
+    check(first.setGlobalHotKey("", [] {}) == HotKeyOutcome::Released, "not given back");
+    check(second.setGlobalHotKey("Ctrl+Alt+F7", [] {}) == HotKeyOutcome::Taken,
+          "a hotkey given back could not be taken");
 }
 
 // --- drives
@@ -672,8 +718,10 @@ const Case Cases[] = {
     {"setting \"min\" written, read, empty when missing", minSettingIsWrittenAndRead},
     {"Run value \"kelda\" written, found, deleted, deleted again",
      runValueIsWrittenFoundAndDeleted},
-    {"mutex \"KELDA\": second start refused, start after the first ended runs",
+    {"mutex \"KELDA\": second start refused and asks the first to show, later start runs",
      secondStartRefusedWhileFirstRuns},
+    {"global hotkey taken once, busy elsewhere, runs its handler, given back",
+     hotKeyTakenOnceAndGivenBack},
     {"logical drives in the system's order", logicalDrivesInSystemOrder},
     {"paths spelled with backslashes", pathsTakeBackslashes},
     {"ExtractIconW gives the 32x32 icon, the same as our PE reader", extractedIconMatchesOwnReader},

@@ -1,10 +1,13 @@
 #include "uFrmOption.h"
 
+#include "HotKeyText.h"
 #include "KeldaError.h"
+#include "uHotKeyField.h"
 #include "uUiKit.h"
 #include "ui_uFrmOption.h"
 
 #include <QFile>
+#include <QKeySequence>
 #include <QPushButton>
 
 namespace {
@@ -49,6 +52,9 @@ QString AutorunText(const QString& relativePath) {
 
 TfrmOption::TfrmOption(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmOption) {
     ui->setupUi(this);
+    HotKeyField = new THotKeyField(this);
+    ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->RzDialogButtons1),
+                                     HotKeyField);
     ConnectEvents();
 }
 
@@ -71,6 +77,7 @@ void TfrmOption::SetSettings(const TOptionSettings& settings) {
         ui->RzComboBoxDrive->findText(settings.RemoveDrive, Qt::MatchFixedString));
     ui->RzCheckBox1->setChecked(settings.RunAtStart);
     ui->RzCheckBox2->setChecked(settings.StartInTray);
+    HotKeyField->SetKeys(settings.HotKey);
     ui->LanguageBox->setCurrentIndex(settings.Language == TInterfaceLanguage::English ? 1 : 0);
 }
 
@@ -79,6 +86,7 @@ TOptionSettings TfrmOption::GetSettings() const {
     settings.RemoveDrive = ui->RzComboBoxDrive->currentText();
     settings.RunAtStart = ui->RzCheckBox1->isChecked();
     settings.StartInTray = ui->RzCheckBox2->isChecked();
+    settings.HotKey = HotKeyField->Keys();
     settings.Language = ui->LanguageBox->currentIndex() == 1 ? TInterfaceLanguage::English
                                                              : TInterfaceLanguage::Chinese;
     return settings;
@@ -97,7 +105,21 @@ void TfrmOption::SetRunAtStartMoment(Platform::StartMoment moment) {
         ui->RzCheckBox1->setText(tr("登录时运行"));
 }
 
+void TfrmOption::SetHotKeySupported(bool supported) {
+    HotKeyField->SetSupported(supported);
+}
+
+// A hotkey that would take a key from everyone's typing is refused; the dialog stays open.
 void TfrmOption::RzDialogButtons1ClickOk() {
+    const QString keys = HotKeyField->Keys();
+    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys.toStdString());
+    if (!keys.isEmpty() && (!hotKey || !hotkeytext::usableGlobally(*hotKey))) {
+        MessageDlg(tr("%1不能用作全局热键：字母、数字、符号和空格键须与Ctrl、Alt或Meta键同按。")
+                       .arg(QKeySequence::fromString(keys, QKeySequence::PortableText)
+                                .toString(QKeySequence::NativeText)),
+                   mtWarning, mbOK);
+        return;
+    }
     accept();
 }
 

@@ -11,6 +11,7 @@
 namespace Ui {
 class TfrmOption;
 }
+class THotKeyField;
 
 // Where autorun.inf goes for an executable, and the path it names there.
 struct TAutorunTarget {
@@ -28,6 +29,7 @@ struct TOptionSettings {
     QString RemoveDrive; // the drive behind %removedrive%; empty when none is selected
     bool RunAtStart = false;
     bool StartInTray = false;
+    QString HotKey; // the global hotkey in Qt's portable text; empty when off
     TInterfaceLanguage Language = TInterfaceLanguage::Chinese; // from the next start
 };
 
@@ -48,6 +50,8 @@ public:
     TOptionSettings GetSettings() const;
     // The running program and its drive: the autorun button writes autorun.inf there.
     void SetProgram(const QString& exePath, const QString& drive);
+    // Whether this desktop lets the program take a global hotkey.
+    void SetHotKeySupported(bool supported);
     // Names the moment run-at-start starts the program in its check box's caption.
     void SetRunAtStartMoment(Platform::StartMoment moment);
 
@@ -58,6 +62,7 @@ private:
     void ConnectEvents();
 
     std::unique_ptr<Ui::TfrmOption> ui;
+    THotKeyField* HotKeyField;
     QString ExePath;
     QString ExeDrive;
 };

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -149,6 +150,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CoolTrayIcon1Startup(m_showMainForm);
     ConnectEvents();
     CreateCategoryCommands();
+    CreateFindBox();
+    AssignKeys();
     CentreOnScreen();
     Guarded([this] { FormCreate(); });
 }
@@ -308,13 +311,15 @@ void TfrmMain::CentreOnScreen() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && KeyPress(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == ui->RzListView1->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
             Guarded([&] { RzListView1MouseMove(position); });
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             Guarded([this] { RzListView1DblClick(); });
-        } else if (event->type() == QEvent::ToolTip) {
+        } else if (event->type() == QEvent::ToolTip && !FindActive()) {
             ShowCutCaption(static_cast<QHelpEvent*>(event));
             return true;
         }
@@ -386,6 +391,8 @@ void TfrmMain::LoadGroupTabs() {
     }
     tabs->clearSelection();
     FitTabStripWidth();
+    // The categories changed: a find reads the store afresh at its next keystroke.
+    m_finder.Clear();
 }
 
 // Wide enough for every name, the selected one in bold; bold glyphs are only measured once
@@ -406,6 +413,12 @@ void TfrmMain::FitTabStripWidth() {
 
 void TfrmMain::RefreshCurrentGroup() {
     const TBusyCursor busy;
+    if (FindActive()) {
+        // The find's records are read afresh, as a category's are.
+        m_finder.Clear();
+        ShowFindResults();
+        return;
+    }
     LoadGroupShortCuts(CurrentGroupName());
 }
 
@@ -413,8 +426,14 @@ void TfrmMain::LoadGroupShortCuts(const QString& groupName) {
     if (groupName.isEmpty())
         return;
     ClearShortCutItems();
-    dm->ImageList2.TruncateTo(FileTypePictureCount);
     dm->LoadShortCuts(groupName, m_records);
+    FillShortCutItems();
+}
+
+// One item per record of m_records, in order, the picture list first cut back to the four
+// file-type pictures.
+void TfrmMain::FillShortCutItems() {
+    dm->ImageList2.TruncateTo(FileTypePictureCount);
     QIcon fileTypeIcons[FileTypePictureCount];
     for (int i = 0; i < FileTypePictureCount; ++i)
         fileTypeIcons[i] = dm->ImageList2.Icon(i);
@@ -505,6 +524,10 @@ void TfrmMain::RzListView1MouseMove(const QPoint& position) {
         return;
     }
     const TQShortCut& record = m_records[item->data(RecordRole).toInt()];
+    if (FindActive()) {
+        ShowStatus(FindStatusText(record));
+        return;
+    }
     const QString path = Env->ExpandPath(record.FileName);
     if (record.ProgramExists())
         ShowStatus(path + ' ' + Env->ExpandPath(record.Parameters));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform.h"
+#include "uFind.h"
 #include "uShortCut.h"
 
 #include <QHash>
@@ -14,7 +16,9 @@
 class QAction;
 class QActionGroup;
 class QHelpEvent;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -110,6 +114,17 @@ public:
     void RzTabControl1DragDrop(const QStringList& files, const QString& tabCaption);
     void RzTabControl1ContextPopup(const QPoint& position);
 
+    // The find box and the keyboard (uFrmMainFind.cpp). While the find box holds text, the
+    // list shows the matching shortcuts of every category and no tab is selected.
+    bool FindActive() const;
+    void EditFindChange();
+    // Shows the window, raised, with the focus in the find box: for a later start of the
+    // program and for the global hotkey.
+    void ShowForFind();
+    // Takes the stored global hotkey for ShowForFind; says in the status bar when another
+    // program holds it.
+    HotKeyOutcome ApplyGlobalHotKey();
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -152,6 +167,20 @@ private:
     // After the store's content was replaced or merged: the tabs, the current category (when
     // it still exists) and the tray menu.
     void ReloadWholeList();
+    void FillShortCutItems();
+    // The find box and the keyboard.
+    void CreateFindBox();
+    void AssignKeys();
+    void ShowFindResults();
+    void LeaveFind();
+    void DropFindForSelectedTab();
+    void StartSearchWith(const QString& text);
+    QString FindStatusText(const TQShortCut& record) const;
+    void RzListView1CurrentChange();
+    bool FindBoxKeyPress(QKeyEvent* event);
+    bool ListKeyPress(QKeyEvent* event);
+    bool TabStripKeyPress(QKeyEvent* event);
+    bool KeyPress(QObject* watched, QKeyEvent* event);
 
     Ui::TfrmMain* ui;
     QActionGroup* ActionList1 = nullptr;
@@ -172,6 +201,9 @@ private:
     QList<QAction*> m_trayItems;
     std::vector<std::unique_ptr<QMenu>> m_traySubmenus;
     std::size_t m_traySubmenusInUse = 0;
+    QLineEdit* EditFind = nullptr;
+    QLabel* LabelFindCount = nullptr; // how many shortcuts the find found
+    TShortCutFinder m_finder;         // loaded while the find box holds text
     bool m_showMainForm = true;
 };
 

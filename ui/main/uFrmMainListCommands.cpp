@@ -62,6 +62,8 @@ void TfrmMain::ReloadWholeList() {
     if (!current.isEmpty() && !found.isEmpty()) {
         found.first()->setSelected(true);
         RefreshCurrentGroup();
+    } else if (FindActive()) {
+        RefreshCurrentGroup();
     }
     RebuildTrayMenu();
 }

@@ -12,6 +12,7 @@
 #include "uFrmSearch.h"
 #include "uFrmSearchProgress.h"
 #include "uFrmShortcut.h"
+#include "uHotKey.h"
 #include "uLanguage.h"
 #include "uUiKit.h"
 
@@ -53,9 +54,11 @@ void ShowCurrentOptions(TfrmOption& dialog) {
     dialog.SetProgram(exePath, QString::fromStdString(platform().drivePart(exePath.toStdString())));
     settings.RunAtStart = platform().runAtStartPresent();
     settings.StartInTray = platform().readSetting("min") == "1";
+    settings.HotKey = StoredHotKey();
     settings.Language = StoredInterfaceLanguage();
     dialog.SetRunAtStartMoment(platform().runAtStartMoment());
     dialog.SetSettings(settings);
+    dialog.SetHotKeySupported(platform().globalHotKeysSupported());
 }
 
 // A failed write throws, and the settings after it keep their old values. The drive comes
@@ -66,6 +69,7 @@ void StoreStartOptions(const TOptionSettings& settings) {
     else
         platform().deleteRunAtStart();
     platform().writeSetting("min", settings.StartInTray ? "1" : "0");
+    StoreHotKey(settings.HotKey);
     if (settings.Language != StoredInterfaceLanguage()) {
         StoreInterfaceLanguage(settings.Language);
         MessageDlg(TfrmMain::tr("界面语言将在下次启动 KELDA 时更换"), mtInformation, mbOK);
@@ -133,6 +137,16 @@ void TfrmMain::ActionOptionExecute() {
     if (Env->GetRemoveDrive() != drive)
         FollowRemoveDrive();
     StoreStartOptions(settings);
+    switch (ApplyGlobalHotKey()) {
+    case HotKeyOutcome::Busy:
+        MessageDlg(tr("全局热键已被其他程序占用，请另选一个。"), mtWarning, mbOK);
+        break;
+    case HotKeyOutcome::Unusable:
+        MessageDlg(tr("这个键盘上没有全局热键的键，请另选一个。"), mtWarning, mbOK);
+        break;
+    default:
+        break;
+    }
 }
 
 void TfrmMain::ActionAboutExecute() {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Key combinations for the global hotkey as text, in Qt's portable form ("Ctrl+Alt+K",
+// "Shift+F12", "Ctrl++"). Plain standard C++, so the Windows code can use it.
+namespace hotkeytext {
+
+enum Modifier : unsigned { Ctrl = 1, Alt = 2, Shift = 4, Meta = 8 };
+
+struct HotKey {
+    unsigned modifiers = 0;
+    std::string key; // as the text names it: "K", "5", "F12", "Space", "PgUp", ","
+};
+
+// One combination of modifiers and exactly one key; nullopt for anything else (several
+// combinations, unknown modifiers, no key).
+std::optional<HotKey> parse(const std::string& text);
+
+// 1 to 35 for "F1" to "F35", otherwise 0.
+int functionKeyNumber(const std::string& key);
+
+// A key that other programs need for typing is only taken together with Ctrl, Alt or Meta;
+// function keys, and keys that type nothing, may go alone.
+bool usableGlobally(const HotKey& hotKey);
+
+} // namespace hotkeytext

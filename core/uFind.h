@@ -1,0 +1,98 @@
+#pragma once
+
+#include "uShortCut.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How well a shortcut matches the find text, best first.
+enum class TFindTier {
+    Exact,     // the name, its full pinyin or its initials equal the text
+    Prefix,    // the name, its pinyin or initials, or the file name begin with the text
+    Words,     // the text runs over later words of the name or the file name
+    Substring, // the text occurs inside the name or the file name
+    None
+};
+
+struct TFindHit {
+    int item; // position of the shortcut in the list the index was built from
+    TFindTier tier;
+};
+
+// The find's index over a list of shortcuts: built once, then asked for every text typed.
+// It matches each shortcut's display name and its program's file name (without folder and
+// extension), ignoring case: as a substring; by the beginnings of consecutive words, down to
+// their initials ("vsc" finds Visual Studio Code); and Chinese characters by their pinyin,
+// each typed as its initial, whole or begun, in any mix ("wx", "weixin", "wxin" find 微信).
+class TFindIndex {
+public:
+    TFindIndex() = default;
+    explicit TFindIndex(const TQShortCutList& shortCuts);
+
+    int Count() const { return static_cast<int>(m_items.size()); }
+
+    // The matching shortcuts, best tier first, within a tier the shorter name first, then by
+    // name. Blanks around the text are ignored; an empty text matches nothing.
+    std::vector<TFindHit> Find(const QString& text) const;
+
+private:
+    struct Spelling {
+        int offset; // into m_spellingText
+        int length;
+    };
+    struct Word {
+        int firstSpelling;
+        int spellingCount;
+    };
+    // A name or a file name, prepared for matching.
+    struct Target {
+        QString folded;
+        std::uint64_t letters = 0; // every character of any spelling, as letterBit
+        std::uint64_t starts = 0;  // the first characters of the spellings
+        int firstWord = 0;
+        int wordCount = 0;
+        int longestSpelled = 0; // the longest text the words can spell together
+    };
+    struct Item {
+        Target name;
+        Target file;
+        bool fileDiffers = false; // the file name is worth matching on its own
+    };
+    struct Query;
+
+    Target PrepareTarget(const QString& text);
+    void AddWord(Target& target, const std::vector<std::u16string>& spellings);
+    void SortByName(const TQShortCutList& shortCuts);
+    TFindTier ItemTier(const Item& item, const Query& query) const;
+    TFindTier TargetTier(const Target& target, const Query& query) const;
+    TFindTier WordTier(const Target& target, const Query& query) const;
+
+    std::vector<Item> m_items;
+    std::vector<int> m_byName; // item numbers, shorter name first, then by name
+    std::vector<Word> m_words;
+    std::vector<Spelling> m_spellings;
+    std::u16string m_spellingText;
+    // Reused by every word match, so a keystroke allocates nothing per shortcut.
+    mutable std::vector<std::uint8_t> m_states;
+};
+
+// Every stored shortcut with the find index over them, read from the store at once: the find
+// box keeps one while it holds text and reads afresh after each change.
+class TShortCutFinder {
+public:
+    // Reads the shortcuts of every category, in tab order, and indexes them.
+    void Load();
+    void Clear();
+    bool Loaded() const { return m_loaded; }
+    // Copies of the best `limit` matching records, best first, into `found`; returns how many
+    // match in all.
+    int Find(const QString& text, int limit, TQShortCutList& found) const;
+
+private:
+    TQShortCutList m_shortCuts;
+    TFindIndex m_index;
+    bool m_loaded = false;
+};
