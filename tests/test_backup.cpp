@@ -318,8 +318,8 @@ void TestBackup::backupToFullOrReadOnlyDriveFails_data() {
 void TestBackup::backupToFullOrReadOnlyDriveFails() {
     QFETCH(bool, readOnly);
     TestSandbox outer;
-    const TmpfsDrive drive(outer.root() + "/stick", "2m");
-    if (!drive.mounted())
+    const TestMount drive = TestMount::tmpfs(outer.root() + "/stick", "2m");
+    if (!drive.isMounted())
         QSKIP("mounting a tmpfs was refused");
     {
         BackupWorld world;

@@ -17,7 +17,7 @@
 class TestDriveBar : public AppWorldTest {
     Q_OBJECT
 
-    std::unique_ptr<TmpfsDrive> m_stick;
+    std::unique_ptr<TestMount> m_stick;
 
     QString mountPoint(const QString& name) const {
         return m_world->sandbox.root() + "/media/" + name;
@@ -49,8 +49,8 @@ class TestDriveBar : public AppWorldTest {
     // A list made on the stick at media/a: one program stored the Linux way, one written on
     // Windows. Both resolve there. Skips where mounting is refused.
     void makeListOnStick() {
-        m_stick = std::make_unique<TmpfsDrive>(mountPoint("a"));
-        if (!m_stick->mounted())
+        m_stick = std::make_unique<TestMount>(TestMount::tmpfs(mountPoint("a"), "16m"));
+        if (!m_stick->isMounted())
             QSKIP("mounting a tmpfs was refused (needs root)");
         QDir().mkpath(m_stick->folder() + "/Apps/Tool");
         QDir().mkpath(m_stick->folder() + "/KELDA");

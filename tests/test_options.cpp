@@ -343,8 +343,8 @@ private slots:
         QFETCH(QString, relative);
         QFETCH(QByteArray, content);
         const QString drive = m_world->sandbox.root() + "/usb";
-        TmpfsDrive tmpfs(drive);
-        if (!tmpfs.mounted())
+        const TestMount tmpfs = TestMount::tmpfs(drive);
+        if (!tmpfs.isMounted())
             QSKIP("mounting a tmpfs was refused (needs root)");
         const QString exePath = drive + "/" + relative;
         QDir().mkpath(QFileInfo(exePath).absolutePath());
@@ -370,8 +370,8 @@ private slots:
 
     void autorunOnWriteProtectedDrive() {
         const QString drive = m_world->sandbox.root() + "/usb";
-        TmpfsDrive tmpfs(drive);
-        if (!tmpfs.mounted() || !tmpfs.makeReadOnly())
+        const TestMount tmpfs = TestMount::tmpfs(drive);
+        if (!tmpfs.isMounted() || !tmpfs.makeReadOnly())
             QSKIP("mounting a read-only tmpfs was refused (needs root)");
         openWorld("E:");
         m_world->sandbox.platform.exePath = (drive + "/kelda").toStdString();

@@ -31,22 +31,6 @@ QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& co
     return path;
 }
 
-TmpfsDrive::TmpfsDrive(const QString& folder, const QString& size) : m_folder(folder) {
-    QDir().mkpath(folder);
-    m_mounted =
-        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "none", folder}) == 0;
-}
-
-TmpfsDrive::~TmpfsDrive() {
-    // A program a test started may still have its working folder there: detach lazily then.
-    if (m_mounted && QProcess::execute("umount", {m_folder}) != 0)
-        QProcess::execute("umount", {"-l", m_folder});
-}
-
-bool TmpfsDrive::makeReadOnly() const {
-    return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0;
-}
-
 // Entries end in NUL, so an argument may hold any other character, line breaks included.
 QString writeRecorderScript(const QString& path, const QString& outputPath) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -88,26 +72,31 @@ TestMount::TestMount(TestMount&& other) noexcept
     other.m_refusal = "moved";
 }
 
-TestMount TestMount::tmpfs(const QString& mountPoint) {
-    return TestMount(mountPoint, {"-t", "tmpfs", "-o", "size=1m", "none"});
+TestMount TestMount::tmpfs(const QString& mountPoint, const QString& size) {
+    return TestMount(mountPoint, {"-t", "tmpfs", "-o", "size=" + size, "none"});
 }
 
 TestMount TestMount::bind(const QString& source, const QString& mountPoint) {
     return TestMount(mountPoint, {"--bind", source});
 }
 
+// A program a test started may still have its working folder there: detach lazily then.
 TestMount::~TestMount() {
-    if (isMounted())
+    if (isMounted() && QProcess::execute("umount", {m_mountPoint}) != 0)
         QProcess::execute("umount", {"-l", m_mountPoint});
 }
 
-bool TmpfsDrive::moveTo(const QString& folder) {
+bool TestMount::makeReadOnly() const {
+    return isMounted() && QProcess::execute("mount", {"-o", "remount,ro", m_mountPoint}) == 0;
+}
+
+bool TestMount::moveTo(const QString& folder) {
     QDir().mkpath(folder);
-    if (!m_mounted || QProcess::execute("mount", {"--bind", m_folder, folder}) != 0)
+    if (!isMounted() || QProcess::execute("mount", {"--bind", m_mountPoint, folder}) != 0)
         return false;
-    if (QProcess::execute("umount", {m_folder}) != 0)
-        QProcess::execute("umount", {"-l", m_folder});
-    m_folder = folder;
+    if (QProcess::execute("umount", {m_mountPoint}) != 0)
+        QProcess::execute("umount", {"-l", m_mountPoint});
+    m_mountPoint = folder;
     return true;
 }
 

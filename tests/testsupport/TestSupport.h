@@ -79,28 +79,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// A small tmpfs mounted on `folder` for one test, so that a folder lies on a drive of its own
-// (the executable's drive, a stick, a drive that fills up); unmounted at the end. Mounting
-// needs root; a test whose mount was refused skips.
-class TmpfsDrive {
-public:
-    explicit TmpfsDrive(const QString& folder, const QString& size = QStringLiteral("16m"));
-    ~TmpfsDrive();
-    TmpfsDrive(const TmpfsDrive&) = delete;
-    TmpfsDrive& operator=(const TmpfsDrive&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString folder() const { return m_folder; }
-    bool makeReadOnly() const;
-    // The same drive, files and all, mounted at `folder` instead, as a stick that comes back
-    // at another place: bound there, then unmounted from the old one.
-    bool moveTo(const QString& folder);
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
-
 // Installs a fresh TEnvironment as Env for its lifetime.
 class EnvScope {
 public:
@@ -120,11 +98,12 @@ QString writeRecorderScript(const QString& path, const QString& outputPath);
 // has run.
 QStringList recordedLines(const QString& outputPath);
 
-// A file system mounted for one test and unmounted at its end: a small tmpfs, or a bind mount
-// of a folder. Tests skip with refusal() where mounting is not allowed.
+// A file system mounted for one test and unmounted at its end: a small tmpfs, so that a folder
+// lies on a drive of its own (the executable's drive, a stick, a drive that fills up), or a
+// bind mount of a folder. Mounting needs root; tests skip with refusal() where it is refused.
 class TestMount {
 public:
-    static TestMount tmpfs(const QString& mountPoint);
+    static TestMount tmpfs(const QString& mountPoint, const QString& size = QStringLiteral("1m"));
     static TestMount bind(const QString& source, const QString& mountPoint);
     ~TestMount();
     TestMount(TestMount&& other) noexcept;
@@ -134,6 +113,11 @@ public:
 
     bool isMounted() const { return m_refusal.isEmpty(); }
     QString refusal() const { return m_refusal; }
+    QString folder() const { return m_mountPoint; }
+    bool makeReadOnly() const;
+    // The same drive, files and all, mounted at `folder` instead, as a stick that comes back
+    // at another place: bound there, then unmounted from the old one.
+    bool moveTo(const QString& folder);
 
 private:
     TestMount(const QString& mountPoint, const QStringList& arguments);
