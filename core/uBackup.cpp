@@ -2,6 +2,7 @@
 
 #include "KeldaError.h"
 #include "uDataModule.h"
+#include "uStoreFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -34,20 +34,11 @@ const char* const PartialSuffix = ".partial";
 const char* const RestoreSuffix = ".restore";
 const char* const RestoreMarkerName = "restore.pending";
 
-// A table file and what the store reads from it.
-struct TableFile {
-    const char* fileName;
-    const char* table;
-    const char* columns;
-};
-const TableFile TableFiles[] = {
-    {"t_sc.dat", "t_sc", "ShortCutGroupName, SCTEXT, FileName, Parameters, FICON"},
-    {"t_scg.dat", "t_scg", "groupindex, groupname, imageindex"},
-};
+const TStoreTableFile TableFiles[] = {ShortCutTableFile, GroupTableFile};
 
 QStringList allTableFileNames() {
     QStringList names;
-    for (const TableFile& file : TableFiles)
+    for (const TStoreTableFile& file : TableFiles)
         names << QString::fromLatin1(file.fileName);
     return names;
 }
@@ -59,28 +50,19 @@ void checkTableFileNames(const QStringList& names) {
     }
 }
 
-QString engineText(const QSqlError& error) {
-    const QString text = error.databaseText();
-    return text.isEmpty() ? error.text() : text;
-}
-
-QString nextConnectionName() {
-    static std::atomic<int> counter{0};
-    return QStringLiteral("kelda_backup_%1").arg(++counter);
-}
-
 // A connection of its own to one database file, closed and removed when it goes.
 class FileConnection {
 public:
     enum Mode { ReadOnly, ReadWrite };
 
-    FileConnection(const QString& path, Mode mode) : m_name(nextConnectionName()) {
+    FileConnection(const QString& path, Mode mode)
+        : m_name(NextConnectionName(QStringLiteral("kelda_backup_"))) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
         db.setDatabaseName(path);
         if (mode == ReadOnly)
             db.setConnectOptions("QSQLITE_OPEN_READONLY");
         if (!db.open())
-            throw KeldaError(engineText(db.lastError()));
+            throw KeldaError(EngineText(db.lastError()));
     }
     ~FileConnection() {
         QSqlDatabase::database(m_name, false).close();
@@ -94,11 +76,11 @@ public:
         QSqlQuery query(QSqlDatabase::database(m_name, false));
         query.setForwardOnly(true);
         if (!query.prepare(statement))
-            throw KeldaError(engineText(query.lastError()));
+            throw KeldaError(EngineText(query.lastError()));
         for (const QVariant& bound : values)
             query.addBindValue(bound);
         if (!query.exec())
-            throw KeldaError(engineText(query.lastError()));
+            throw KeldaError(EngineText(query.lastError()));
         return query.next() ? query.value(0) : QVariant();
     }
 
@@ -109,7 +91,7 @@ private:
 // The number of rows of the table in a copy or table file; throws when the file is not a
 // database holding the table with the store's columns, or (`thorough`) fails the engine's
 // check of its pages.
-int checkedRowCount(const FileConnection& connection, const TableFile& file, bool thorough) {
+int checkedRowCount(const FileConnection& connection, const TStoreTableFile& file, bool thorough) {
     if (thorough) {
         const QString verdict = connection.value("PRAGMA quick_check").toString();
         if (verdict != QLatin1String("ok"))
@@ -119,7 +101,7 @@ int checkedRowCount(const FileConnection& connection, const TableFile& file, boo
     return connection.value(QStringLiteral("SELECT count(*) FROM %1").arg(file.table)).toInt();
 }
 
-int rowCountOfCopy(const QString& path, const TableFile& file, bool thorough) {
+int rowCountOfCopy(const QString& path, const TStoreTableFile& file, bool thorough) {
     if (!QFileInfo(path).isFile())
         throw KeldaError(TBackups::tr("缺少文件 %1").arg(QDir::toNativeSeparators(path)));
     return checkedRowCount(FileConnection(path, FileConnection::ReadOnly), file, thorough);
@@ -234,7 +216,7 @@ QJsonObject readJsonObject(const QString& path) {
 
 void checkSound(const TBackup& backup) {
     try {
-        for (const TableFile& file : TableFiles)
+        for (const TStoreTableFile& file : TableFiles)
             rowCountOfCopy(backup.Folder + "/" + file.fileName, file, true);
     } catch (const KeldaError& error) {
         throw KeldaError(
@@ -377,7 +359,7 @@ std::optional<TBackup> TBackups::NewestSoundBackup() const {
 
 QStringList TBackups::DamagedTableFiles() const {
     QStringList damaged;
-    for (const TableFile& file : TableFiles) {
+    for (const TStoreTableFile& file : TableFiles) {
         const QString path = TablePath(file.fileName);
         if (!QFileInfo::exists(path))
             continue;

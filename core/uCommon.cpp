@@ -243,11 +243,12 @@ void SearchFolderTree(const QString& path, const QString& mask, int depth, QStri
     if (path.isEmpty())
         return;
     const MaskMatcher matcher(mask);
-    std::vector<PendingFolder> pending{{path, depth}};
+    // Only the start needs native separators: subfolders are made from it.
+    std::vector<PendingFolder> pending{{NativePath(path), depth}};
     while (!pending.empty() && !(progress && progress->Cancelled())) {
         const PendingFolder next = std::move(pending.back());
         pending.pop_back();
-        const QString folder = withClosingSeparator(NativePath(next.path));
+        const QString folder = withClosingSeparator(next.path);
         if (progress)
             progress->EnterFolder(folder);
         const QStringList subfolders = scanFolder(folder, matcher, list);

@@ -5,6 +5,7 @@
 #include "uBackup.h"
 #include "uCommon.h"
 #include "uPictures.h"
+#include "uStoreFiles.h"
 #include "uStoredPicture.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSqlDatabase>
@@ -21,7 +23,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
 
 Tdm* dm = nullptr;
 
@@ -54,50 +55,24 @@ constexpr int CategoryPictureCount = 45;
 constexpr int PictureSize = 32;
 const char* const UpdateFailed = "Update failed";
 
-// One attached database file, the table it holds and the columns the program uses.
-struct TableFile {
-    const char* schema;
-    const char* fileName;
-    const char* table;
-    const char* createStatement;
-    const char* columns;
-};
-
-// Binary collation: names and paths compare exactly, letter case included.
-const TableFile ShortCutFile{
-    "sc", "t_sc.dat", "t_sc",
-    "CREATE TABLE sc.t_sc (ShortCutGroupName TEXT, SCTEXT TEXT,"
-    " FileName TEXT NOT NULL COLLATE BINARY PRIMARY KEY, Parameters TEXT, FICON BLOB)",
-    "ShortCutGroupName,SCTEXT,FileName,Parameters,FICON"};
-const TableFile GroupFile{
-    "scg", "t_scg.dat", "t_scg",
-    "CREATE TABLE scg.t_scg (groupindex INTEGER,"
-    " groupname TEXT NOT NULL COLLATE BINARY PRIMARY KEY, imageindex INTEGER)",
-    "groupindex,groupname,imageindex"};
-
-QString engineText(const QSqlError& error) {
-    const QString text = error.databaseText();
-    return text.isEmpty() ? error.text() : text;
-}
-
 QSqlQuery prepared(const QSqlDatabase& db, const QString& statement) {
     QSqlQuery query(db);
     // Rows are read once, in order: no copy of every value is kept for scrolling back.
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        throw KeldaError(engineText(query.lastError()));
+        throw KeldaError(EngineText(query.lastError()));
     return query;
 }
 
 void execute(QSqlQuery& query) {
     if (!query.exec())
-        throw KeldaError(engineText(query.lastError()));
+        throw KeldaError(EngineText(query.lastError()));
 }
 
 void execute(const QSqlDatabase& db, const QString& statement) {
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw KeldaError(engineText(query.lastError()));
+        throw KeldaError(EngineText(query.lastError()));
 }
 
 // The next row; false at the end. A read that fails part way (a damaged page) is an error,
@@ -106,7 +81,7 @@ bool nextRow(QSqlQuery& query) {
     if (query.next())
         return true;
     if (query.lastError().isValid())
-        throw KeldaError(engineText(query.lastError()));
+        throw KeldaError(EngineText(query.lastError()));
     return false;
 }
 
@@ -122,7 +97,7 @@ class Transaction {
 public:
     explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) {
         if (!m_db.transaction())
-            throw KeldaError(engineText(m_db.lastError()));
+            throw KeldaError(EngineText(m_db.lastError()));
     }
     ~Transaction() {
         if (!m_committed)
@@ -133,7 +108,7 @@ public:
 
     void commit() {
         if (!m_db.commit())
-            throw KeldaError(engineText(m_db.lastError()));
+            throw KeldaError(EngineText(m_db.lastError()));
         m_committed = true;
     }
 
@@ -227,17 +202,12 @@ QImage missingProgramPicture(int scale = 1) {
     return image;
 }
 
-QString nextConnectionName() {
-    static std::atomic<int> counter{0};
-    return QStringLiteral("kelda_store_%1").arg(++counter);
-}
-
-// The list and the tray menu scan the shortcut table once per category; SQLite's default
-// 2 MB page cache is outgrown by a few thousand icons and would make every scan re-read the
-// file. The cache grows only as far as the table does.
+// Every fill of the list scans the shortcut table for its category; SQLite's default 2 MB
+// page cache is outgrown by a few thousand icons and would make every scan re-read the file.
+// The cache grows only as far as the table does.
 const int PageCacheKibibytes = 16384;
 
-void attach(const QSqlDatabase& db, const QString& path, const TableFile& file) {
+void attach(const QSqlDatabase& db, const QString& path, const TStoreTableFile& file) {
     QSqlQuery query = prepared(db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(file.schema));
     query.addBindValue(path);
     execute(query);
@@ -246,7 +216,7 @@ void attach(const QSqlDatabase& db, const QString& path, const TableFile& file) 
 }
 
 // Rollback journal and full sync: the tables often live on a removable drive.
-void makeDurable(const QSqlDatabase& db, const TableFile& file) {
+void makeDurable(const QSqlDatabase& db, const TStoreTableFile& file) {
     execute(db, QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(file.schema));
     execute(db, QStringLiteral("PRAGMA %1.synchronous=FULL").arg(file.schema));
 }
@@ -274,7 +244,7 @@ QString headerFault(const QString& path) {
 }
 
 // The columns the program uses that the table lacks (names compare without case, as in SQL).
-QStringList missingColumns(const QSqlDatabase& db, const TableFile& file) {
+QStringList missingColumns(const QSqlDatabase& db, const TStoreTableFile& file) {
     QSqlQuery query = prepared(
         db, QStringLiteral("SELECT name FROM pragma_table_info(?, '%1')").arg(file.schema));
     query.addBindValue(QString::fromLatin1(file.table));
@@ -291,7 +261,7 @@ QStringList missingColumns(const QSqlDatabase& db, const TableFile& file) {
 
 // Reading the schema first lets the engine roll back what a killed run left half written;
 // then the file must be whole and hold our table with every column the program uses.
-void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& file) {
+void checkTable(const QSqlDatabase& db, const QString& path, const TStoreTableFile& file) {
     const QString tableQuery =
         QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=?")
             .arg(file.schema);
@@ -306,12 +276,12 @@ void checkTable(const QSqlDatabase& db, const QString& path, const TableFile& fi
         throw KeldaError(Tdm::tr("表中缺少列 %1").arg(missing.join(", ")));
 }
 
-void detach(const QSqlDatabase& db, const TableFile& file) {
+void detach(const QSqlDatabase& db, const TStoreTableFile& file) {
     QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE %1").arg(file.schema));
 }
 
 // A present file is only read here, never repaired or recreated; a refused one is let go.
-void attachExistingTable(const QSqlDatabase& db, const QString& path, const TableFile& file) {
+void attachExistingTable(const QSqlDatabase& db, const QString& path, const TStoreTableFile& file) {
     try {
         attach(db, path, file);
         checkTable(db, path, file);
@@ -334,7 +304,7 @@ void removeWithJournal(const QString& path) {
 // The table is built under a temporary name and renamed into place once committed, so a
 // program killed while creating it leaves no half-made file that the next start would
 // refuse as damaged; a leftover temporary file is simply built anew.
-void createTableFile(const QSqlDatabase& db, const QString& path, const TableFile& file) {
+void createTableFile(const QSqlDatabase& db, const QString& path, const TStoreTableFile& file) {
     const QString building = path + ".new";
     try {
         removeWithJournal(building);
@@ -356,7 +326,7 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TableFil
 }
 
 // Opens one table file on its own: the error that refuses it, empty when it is open.
-QString openTableFile(const QSqlDatabase& db, const QString& path, const TableFile& file) {
+QString openTableFile(const QSqlDatabase& db, const QString& path, const TStoreTableFile& file) {
     try {
         if (QFileInfo::exists(path))
             attachExistingTable(db, path, file);
@@ -438,19 +408,19 @@ void Tdm::DataModuleCreate() {
                         .arg(DataPath));
         throw KeldaError("Cannot create " + DataPath);
     }
-    ShortCutTable = QuoteString(DataPath + separator + ShortCutFile.fileName);
-    GroupTable = QuoteString(DataPath + separator + GroupFile.fileName);
+    ShortCutTable = QuoteString(DataPath + separator + ShortCutTableFile.fileName);
+    GroupTable = QuoteString(DataPath + separator + GroupTableFile.fileName);
     OpenStore(separator);
 }
 
 // Each table file is opened and refused on its own: a damaged shortcut table leaves the
 // categories usable, and only what needs the refused file fails, with its error.
 void Tdm::OpenStore(const QString& separator) {
-    m_connectionName = nextConnectionName();
+    m_connectionName = NextConnectionName(QStringLiteral("kelda_store_"));
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
     db.setDatabaseName(":memory:");
     if (!db.open()) {
-        m_shortCutFault = m_groupFault = engineText(db.lastError());
+        m_shortCutFault = m_groupFault = EngineText(db.lastError());
         throw KeldaError(m_shortCutFault);
     }
     try {
@@ -459,8 +429,10 @@ void Tdm::OpenStore(const QString& separator) {
         m_shortCutFault = m_groupFault = QString::fromUtf8(error.what());
         throw;
     }
-    m_shortCutFault = openTableFile(db, DataPath + separator + ShortCutFile.fileName, ShortCutFile);
-    m_groupFault = openTableFile(db, DataPath + separator + GroupFile.fileName, GroupFile);
+    m_shortCutFault =
+        openTableFile(db, DataPath + separator + ShortCutTableFile.fileName, ShortCutTableFile);
+    m_groupFault =
+        openTableFile(db, DataPath + separator + GroupTableFile.fileName, GroupTableFile);
     QStringList faults{m_shortCutFault, m_groupFault};
     faults.removeAll(QString());
     if (!faults.isEmpty())
@@ -607,17 +579,31 @@ void Tdm::SetGroupOrder(const QStringList& names) {
     transaction.commit();
 }
 
-// The rows come in key order, which costs no sort; the categories are then brought together
-// here, where moving a record moves no picture, instead of by the engine, which would sort
-// every icon along.
 void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
-    list.clear();
+    QList<TQShortCutList> none;
+    LoadShortCutsByCategory({}, none, list);
+}
+
+// The rows come in key order, which costs no sort; they are then sorted out by category here,
+// where moving a record moves no picture, instead of by the engine, which would sort every
+// icon along.
+void Tdm::LoadShortCutsByCategory(const TQShortCutGroupList& groups,
+                                  QList<TQShortCutList>& byCategory, TQShortCutList& others) const {
+    QHash<QString, int> positionOf;
+    for (int i = 0; i < groups.size(); ++i)
+        positionOf.insert(groups.at(i).GroupName, i);
+    byCategory = QList<TQShortCutList>(groups.size());
+    others.clear();
     QSqlQuery query = prepared(Database(Table::ShortCuts),
                                QString::fromLatin1(ShortCutColumns) + " ORDER BY FileName");
     execute(query);
-    while (nextRow(query))
-        list.append(shortCutOfRow(query));
-    std::stable_sort(list.begin(), list.end(), [](const TQShortCut& a, const TQShortCut& b) {
+    while (nextRow(query)) {
+        TQShortCut shortCut = shortCutOfRow(query);
+        const auto position = positionOf.constFind(shortCut.GroupName);
+        (position == positionOf.cend() ? others : byCategory[*position])
+            .append(std::move(shortCut));
+    }
+    std::stable_sort(others.begin(), others.end(), [](const TQShortCut& a, const TQShortCut& b) {
         return codePointLess(a.GroupName, b.GroupName);
     });
 }

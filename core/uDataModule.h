@@ -62,6 +62,11 @@ public:
     // pass: filling all categories costs as much as the rows, whatever their number. On a
     // failure part way, what was read stays in the list.
     void LoadAllShortCuts(TQShortCutList& list) const;
+    // Every stored shortcut in the same one pass, sorted out as it is read: byCategory[i] gets
+    // those of groups[i] by file name, `others` those of no category given, by category and
+    // file name.
+    void LoadShortCutsByCategory(const TQShortCutGroupList& groups,
+                                 QList<TQShortCutList>& byCategory, TQShortCutList& others) const;
     // Adds categories after the existing ones and shortcuts with the icons they carry, all
     // in one transaction: on failure nothing is added.
     void AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts);

@@ -4,8 +4,6 @@
 #include "uDataModule.h"
 #include "uPinyin.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <array>
 
@@ -260,20 +258,13 @@ void TShortCutFinder::Load() {
     Clear();
     TQShortCutGroupList groups;
     dm->LoadGroups(groups);
-    QHash<QString, int> tabOf;
-    for (int tab = 0; tab < groups.size(); ++tab)
-        tabOf.insert(groups[tab].GroupName, tab);
-    TQShortCutList stored;
-    dm->LoadAllShortCuts(stored);
+    QList<TQShortCutList> byCategory;
+    TQShortCutList withoutCategory;
+    dm->LoadShortCutsByCategory(groups, byCategory, withoutCategory);
     // A deleted category's shortcuts stay in the store but belong to no tab: the find skips
     // them too. The others come in tab order.
-    for (const TQShortCut& shortCut : stored)
-        if (tabOf.contains(shortCut.GroupName))
-            m_shortCuts.append(shortCut);
-    std::stable_sort(m_shortCuts.begin(), m_shortCuts.end(),
-                     [&tabOf](const TQShortCut& a, const TQShortCut& b) {
-                         return tabOf.value(a.GroupName) < tabOf.value(b.GroupName);
-                     });
+    for (TQShortCutList& shortCuts : byCategory)
+        m_shortCuts.append(std::move(shortCuts));
     m_index = TFindIndex(m_shortCuts);
     m_loaded = true;
 }

@@ -2,13 +2,12 @@
 
 #include "KeldaError.h"
 #include "uDataModule.h"
+#include "uStoredPicture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +15,6 @@
 #include <QSaveFile>
 #include <QSet>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,7 +24,6 @@ const char* const FormatName = "KELDA list";
 // can take the machine's memory.
 constexpr qint64 MaxFileBytes = 64 << 20;
 constexpr int MaxTextLength = 4096;
-constexpr int MaxIconSide = 256;
 constexpr int MaxIconBase64Length = 1 << 20;
 // The names of the skipped shortcuts that the summary spells out.
 constexpr int NamedSkipsInSummary = 10;
@@ -68,10 +65,7 @@ public:
     }
 
     QString text(const char* key, bool mayBeEmpty = true) const {
-        const QJsonValue value = m_object.value(QLatin1String(key));
-        if (!value.isString())
-            throw fault(key, ListExchange::tr("缺少或不是文本"));
-        const QString text = value.toString();
+        const QString text = textOfAnyLength(key);
         if (text.size() > MaxTextLength)
             throw fault(key, ListExchange::tr("超过%1个字符").arg(MaxTextLength));
         if (!mayBeEmpty && text.isEmpty())
@@ -103,11 +97,13 @@ public:
         // The size is read from the header first, so a picture that claims to be huge is
         // refused before its pixels are allocated.
         const QSize size = reader.size();
-        const bool fits =
-            size.isValid() && size.width() <= MaxIconSide && size.height() <= MaxIconSide;
+        const bool fits = size.isValid() && size.width() <= MaxStoredPictureSide &&
+                          size.height() <= MaxStoredPictureSide;
         const QImage image = fits ? reader.read() : QImage();
         if (image.isNull())
-            throw fault(key, ListExchange::tr("不是不大于%1×%1像素的有效PNG图片").arg(MaxIconSide));
+            throw fault(
+                key,
+                ListExchange::tr("不是不大于%1×%1像素的有效PNG图片").arg(MaxStoredPictureSide));
         return image;
     }
 
@@ -152,19 +148,16 @@ void checkVersion(const QJsonObject& root) {
 
 } // namespace
 
+// The shortcuts in tab order, those of deleted categories last.
 TListExport StoredList(const Tdm& store) {
     TListExport list;
     store.LoadGroups(list.Groups);
-    QHash<QString, int> tabOrder;
-    for (int i = 0; i < list.Groups.size(); ++i)
-        tabOrder.insert(list.Groups.at(i).GroupName, i);
-    store.LoadAllShortCuts(list.ShortCuts);
-    const int afterLastTab = static_cast<int>(list.Groups.size());
-    std::stable_sort(list.ShortCuts.begin(), list.ShortCuts.end(),
-                     [&](const TQShortCut& a, const TQShortCut& b) {
-                         return tabOrder.value(a.GroupName, afterLastTab) <
-                                tabOrder.value(b.GroupName, afterLastTab);
-                     });
+    QList<TQShortCutList> byCategory;
+    TQShortCutList withoutCategory;
+    store.LoadShortCutsByCategory(list.Groups, byCategory, withoutCategory);
+    for (TQShortCutList& shortCuts : byCategory)
+        list.ShortCuts.append(std::move(shortCuts));
+    list.ShortCuts.append(std::move(withoutCategory));
     return list;
 }
 

@@ -101,16 +101,15 @@ QList<QRgb> paletteOf(const QByteArray& bytes, const BmpLayout& layout) {
     return palette;
 }
 
-// Scales the rows down where they lie in the blob: a view of them is sampled to twice the
-// target size, and only that small copy is smoothed to the target.
+// A picture larger than a stored picture may be: its rows are scaled down where they lie in
+// the blob, a view of them sampled to twice the target size, and only that small copy is
+// smoothed to the target.
 QImage scaledFromRows(const QByteArray& bytes, const BmpLayout& layout) {
     const std::optional<QImage::Format> format = viewFormat(layout);
     const qint64 width = layout.width;
     const qint64 height = qAbs(layout.height);
     const qint64 rowBytes = (width * layout.bitCount + 31) / 32 * 4;
-    // A picture small enough for Qt's reader that the reader refused is damaged.
-    const bool small = width <= MaxStoredPictureSide && height <= MaxStoredPictureSide;
-    if (!format || small || width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
+    if (!format || width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
         layout.pixelOffset < FileHeaderSize + layout.infoSize ||
         layout.pixelOffset > bytes.size() ||
         height > (bytes.size() - layout.pixelOffset) / rowBytes)

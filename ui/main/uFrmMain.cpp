@@ -524,15 +524,15 @@ void TfrmMain::RzListView1MouseMove(const QPoint& position) {
         return;
     }
     const TQShortCut& record = m_records[item->data(RecordRole).toInt()];
-    if (FindActive()) {
-        ShowStatus(FindStatusText(record));
-        return;
-    }
+    ShowStatus(FindActive() ? FindStatusText(record) : ProgramStatusText(record));
+}
+
+// The expanded path and parameters, or the path and "不存在!" when the program is missing.
+QString TfrmMain::ProgramStatusText(const TQShortCut& record) const {
     const QString path = Env->ExpandPath(record.FileName);
     if (record.ProgramExists())
-        ShowStatus(path + ' ' + Env->ExpandPath(record.Parameters));
-    else
-        ShowStatus(path + tr("不存在!"));
+        return path + ' ' + Env->ExpandPath(record.Parameters);
+    return path + tr("不存在!");
 }
 
 void TfrmMain::Exit1Click() {
@@ -583,12 +583,9 @@ void TfrmMain::PopupMenu1Popup() {
 void TfrmMain::RebuildTrayMenu() {
     TQShortCutGroupList groups;
     dm->LoadGroups(groups);
-    // All shortcuts in one pass, sorted out by category.
-    TQShortCutList all;
-    dm->LoadAllShortCuts(all);
-    QHash<QString, TQShortCutList> byGroup;
-    for (TQShortCut& record : all)
-        byGroup[record.GroupName].append(std::move(record));
+    QList<TQShortCutList> byCategory;
+    TQShortCutList withoutCategory;
+    dm->LoadShortCutsByCategory(groups, byCategory, withoutCategory);
 
     CoolTrayIcon1->setToolTip(TrayToolTip());
     m_trayIcons.clear();
@@ -597,7 +594,7 @@ void TfrmMain::RebuildTrayMenu() {
     m_trayItems.at(0)->setText(menuCaption(MainTitle()));
     for (int i = 0; i < groups.size(); ++i)
         FillCategoryItem(m_trayItems.at(TrayItemsBeforeCategories + i), groups.at(i),
-                         byGroup.value(groups.at(i).GroupName));
+                         byCategory.at(i));
     m_traySubmenus.resize(m_traySubmenusInUse);
 }
 
@@ -605,18 +602,8 @@ void TfrmMain::RebuildTrayMenu() {
 // front of the fixed items.
 void TfrmMain::ResizeRebuiltTrayItems(int count) {
     QList<QAction*> added;
-    while (m_trayItems.size() + added.size() < count) {
-        auto* item = new QAction(PopupMenu1);
-        if (m_trayItems.size() + added.size() == 0) {
-            item->setStatusTip(tr("启动KELDA主界面"));
-            item->setToolTip(tr("启动KELDA主界面"));
-            connect(item, &QAction::triggered, ui->ActionShowMain, &QAction::trigger);
-        } else if (m_trayItems.size() + added.size() == 1) {
-            item->setSeparator(true);
-            item->setEnabled(false);
-        }
-        added.append(item);
-    }
+    for (int position = m_trayItems.size(); position < count; ++position)
+        added.append(NewRebuiltTrayItem(position));
     while (m_trayItems.size() > count) {
         QAction* item = m_trayItems.takeLast();
         PopupMenu1->removeAction(item);
@@ -632,6 +619,19 @@ void TfrmMain::ResizeRebuiltTrayItems(int count) {
     PopupMenu1->addActions(added);
     PopupMenu1->addActions(fixedItems);
     m_trayItems.append(added);
+}
+
+QAction* TfrmMain::NewRebuiltTrayItem(int position) {
+    auto* item = new QAction(PopupMenu1);
+    if (position == 0) {
+        item->setStatusTip(tr("启动KELDA主界面"));
+        item->setToolTip(tr("启动KELDA主界面"));
+        connect(item, &QAction::triggered, ui->ActionShowMain, &QAction::trigger);
+    } else if (position == 1) {
+        item->setSeparator(true);
+        item->setEnabled(false);
+    }
+    return item;
 }
 
 void TfrmMain::RemoveRebuiltTrayItems() {

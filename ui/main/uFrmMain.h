@@ -153,6 +153,7 @@ private:
     void DeleteProgramFolder(const TQShortCut& record);
     void RemoveRebuiltTrayItems();
     void ResizeRebuiltTrayItems(int count);
+    QAction* NewRebuiltTrayItem(int position);
     void FillCategoryItem(QAction* item, const TQShortCutGroup& group,
                           const TQShortCutList& records);
     QMenu* FilledTraySubmenu(const TQShortCutList& records);
@@ -176,6 +177,7 @@ private:
     void DropFindForSelectedTab();
     void StartSearchWith(const QString& text);
     QString FindStatusText(const TQShortCut& record) const;
+    QString ProgramStatusText(const TQShortCut& record) const;
     void RzListView1CurrentChange();
     bool FindBoxKeyPress(QKeyEvent* event);
     bool ListKeyPress(QKeyEvent* event);

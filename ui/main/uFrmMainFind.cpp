@@ -163,10 +163,7 @@ void TfrmMain::DropFindForSelectedTab() {
 }
 
 QString TfrmMain::FindStatusText(const TQShortCut& record) const {
-    const QString path = Env->ExpandPath(record.FileName);
-    const QString program = record.ProgramExists() ? path + ' ' + Env->ExpandPath(record.Parameters)
-                                                   : path + QStringLiteral("不存在!");
-    return tr("分类：%1  %2").arg(record.GroupName, program);
+    return tr("分类：%1  %2").arg(record.GroupName, ProgramStatusText(record));
 }
 
 void TfrmMain::RzListView1CurrentChange() {

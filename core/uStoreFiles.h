@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QSqlError;
+
+// What the store and its backups both know of the two table files: the file, the table in it,
+// how the store creates it and the columns the program reads.
+struct TStoreTableFile {
+    const char* schema; // the name the store attaches the file under
+    const char* fileName;
+    const char* table;
+    const char* createStatement;
+    const char* columns;
+};
+
+extern const TStoreTableFile ShortCutTableFile;
+extern const TStoreTableFile GroupTableFile;
+
+// The engine's own words for a failure, or Qt's where the engine said nothing.
+QString EngineText(const QSqlError& error);
+// A connection name no other connection of this process has.
+QString NextConnectionName(const QString& prefix);
