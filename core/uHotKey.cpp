@@ -2,6 +2,8 @@
 
 #include "Platform.h"
 
+#include <QKeySequence>
+
 namespace {
 
 const char* const HotKeySetting = "hotkey";
@@ -22,4 +24,9 @@ QString StoredHotKey() {
 
 void StoreHotKey(const QString& keys) {
     platform().writeSetting(HotKeySetting, keys.isEmpty() ? HotKeyOff : keys.toStdString());
+}
+
+QString ShownHotKey(const QString& keys) {
+    return QKeySequence::fromString(keys, QKeySequence::PortableText)
+        .toString(QKeySequence::NativeText);
 }

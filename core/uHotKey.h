@@ -12,3 +12,5 @@ QString DefaultHotKey();
 QString StoredHotKey();
 // Keeps `keys` (empty: off) for the following starts.
 void StoreHotKey(const QString& keys);
+// The keys as this system names them to the user ("Alt+Shift+K").
+QString ShownHotKey(const QString& keys);

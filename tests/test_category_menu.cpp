@@ -134,6 +134,22 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // A new name too long for its tab is drawn cut short; its tab is still found and stays
+    // selected.
+    void renameToALongNameKeepsTheTabSelected() {
+        const QString longName = QString("长").repeated(300);
+        rightClickTab("B");
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            widget<QLineEdit>(dialog, "RzEdit1")->setText(longName);
+            return pressOk(dialog);
+        });
+        menuItem("重命名...")->trigger();
+
+        QCOMPARE(frmMain->CurrentGroupName(), longName);
+        QCOMPARE(m_world->listCaptions(), QStringList({"b one", "b two"}));
+        QCOMPARE(storedShortCuts(longName).size(), 2);
+    }
+
     // Another category's name is refused and the dialog stays open with the name; the
     // category's own name is no conflict.
     void nameInUseIsRefusedAndTheDialogStaysOpen() {

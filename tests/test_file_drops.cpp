@@ -1,4 +1,5 @@
 #include "AppWorld.h"
+#include "uCommon.h"
 #include "uUiKit.h"
 #include "udMenuItem.h"
 
@@ -136,6 +137,19 @@ private slots:
         QCOMPARE(storedShortCuts("Games").value(0).DisplayName, QString("chess"));
         QVERIFY(storedShortCuts("Tools").isEmpty());
         QCOMPARE(frmMain->CurrentGroupName(), QString("Tools"));
+        QVERIFY(messages().isEmpty());
+    }
+
+    // A name too long for its tab is drawn cut short; the files still go to the whole name.
+    void dropOnALongNamedTabAddsToThatCategory() {
+        const QString longName = QString("长").repeated(300);
+        m_world->addGroupTabs({"Tools", longName});
+        const auto data = filesData({file("games/chess")});
+
+        QVERIFY(
+            dropAt(tabViewport(), centreOfTab(m_world->tabs(), ShownName(longName)), data.get()));
+
+        QCOMPARE(storedShortCuts(longName).value(0).DisplayName, QString("chess"));
         QVERIFY(messages().isEmpty());
     }
 

@@ -229,7 +229,7 @@ The list has not changed.</translation>
     </message>
     <message>
         <source>此桌面不允许程序获取全局热键。请在桌面的键盘设置中为命令 kelda 绑定快捷键：再次启动 kelda 即显示主窗口。</source>
-        <translation>This desktop lets no program take a global hotkey. Bind a key to the command kelda in the desktop's keyboard settings: starting kelda again shows the main window.</translation>
+        <translation>This desktop lets no program take a global hotkey. Bind a key to the command kelda in the desktop&apos;s keyboard settings: starting kelda again shows the main window.</translation>
     </message>
 </context>
 <context>
@@ -316,14 +316,6 @@ The list has not changed.</translation>
 </context>
 <context>
     <name>TfrmMain</name>
-    <message>
-        <source>文件</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>帮助</source>
-        <translation>Help</translation>
-    </message>
     <message>
         <source>退出</source>
         <translation>Exit</translation>
@@ -549,6 +541,10 @@ Category: %2
     <message>
         <source>这个键盘上没有全局热键的键，请另选一个。</source>
         <translation>This keyboard lacks a key of the global hotkey. Please choose another one.</translation>
+    </message>
+    <message>
+        <source>请先建立快速启动分类</source>
+        <translation>Please create a category first</translation>
     </message>
 </context>
 <context>

@@ -37,7 +37,7 @@ void TfrmCrShortCutG::SetEditGroup(const TQShortCutGroup& group, bool choosePict
         ui->RzListView1->setCurrentItem(picture);
         ui->RzListView1->scrollToItem(picture);
     }
-    ui->RzDialogButtons1->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    ui->RzDialogButtons1->button(QDialogButtonBox::Ok)->setText(OkCaption());
     if (choosePicture) {
         ui->RzListView1->setFocus();
     } else {

@@ -2,12 +2,12 @@
 
 #include "HotKeyText.h"
 #include "KeldaError.h"
+#include "uHotKey.h"
 #include "uHotKeyField.h"
 #include "uUiKit.h"
 #include "ui_uFrmOption.h"
 
 #include <QFile>
-#include <QKeySequence>
 #include <QPushButton>
 
 namespace {
@@ -115,8 +115,7 @@ void TfrmOption::RzDialogButtons1ClickOk() {
     const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys.toStdString());
     if (!keys.isEmpty() && (!hotKey || !hotkeytext::usableGlobally(*hotKey))) {
         MessageDlg(tr("%1不能用作全局热键：字母、数字、符号和空格键须与Ctrl、Alt或Meta键同按。")
-                       .arg(QKeySequence::fromString(keys, QKeySequence::PortableText)
-                                .toString(QKeySequence::NativeText)),
+                       .arg(ShownHotKey(keys)),
                    mtWarning, mbOK);
         return;
     }

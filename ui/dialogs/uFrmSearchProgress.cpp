@@ -19,7 +19,7 @@ TfrmSearchProgress::TfrmSearchProgress(TBackgroundSearch& search, QWidget* paren
     : QDialog(parent), ui(new Ui::TfrmSearchProgress), m_search(search) {
     ui->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
-    ui->RzDialogButtons1->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    ui->RzDialogButtons1->button(QDialogButtonBox::Cancel)->setText(CancelCaption());
     connect(ui->RzDialogButtons1, &QDialogButtonBox::rejected, this,
             GuardedSlot(this, &TfrmSearchProgress::RzDialogButtons1ClickCancel));
     connect(&m_progressTimer, &QTimer::timeout, this,

@@ -145,12 +145,20 @@ void Guarded(const std::function<void()>& handler) {
     }
 }
 
+QString OkCaption() {
+    return QCoreApplication::translate("UiKit", "确定");
+}
+
+QString CancelCaption() {
+    return QCoreApplication::translate("UiKit", "取消");
+}
+
 void SetUpButtonBar(QDialog* dialog, QDialogButtonBox* bar, const QString& okCaption,
                     const std::function<void()>& okHandler) {
     QPushButton* ok = bar->button(QDialogButtonBox::Ok);
-    ok->setText(okCaption.isEmpty() ? QCoreApplication::translate("UiKit", "确定") : okCaption);
+    ok->setText(okCaption.isEmpty() ? OkCaption() : okCaption);
     ok->setDefault(true);
-    bar->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("UiKit", "取消"));
+    bar->button(QDialogButtonBox::Cancel)->setText(CancelCaption());
     QObject::connect(bar, &QDialogButtonBox::accepted, dialog, okHandler);
     QObject::connect(bar, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 }

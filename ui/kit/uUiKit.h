@@ -43,6 +43,10 @@ template <typename Owner> auto GuardedSlot(Owner* owner, void (Owner::*handler)(
     return [owner, handler] { Guarded([owner, handler] { (owner->*handler)(); }); };
 }
 
+// The captions of the OK and Cancel buttons, "确定" and "取消".
+QString OkCaption();
+QString CancelCaption();
+
 // Sets up a dialog's button bar: the two captions (OK's is "确定" unless given), OK as the
 // default button (Enter), OK running `okHandler` (which accepts once its checks pass), Cancel
 // and Esc rejecting.

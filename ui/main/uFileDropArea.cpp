@@ -9,9 +9,9 @@
 #include <QMimeData>
 #include <QUrl>
 
-TFileDropArea::TFileDropArea(QListWidget* view, bool marksRows, DropHandler dropped)
+TFileDropArea::TFileDropArea(QListWidget* view, bool marksRows, DropHandler dropped, int nameRole)
     : QObject(view), m_view(view), m_viewport(view->viewport()), m_marksRows(marksRows),
-      m_dropped(std::move(dropped)) {
+      m_nameRole(nameRole), m_dropped(std::move(dropped)) {
     m_viewport->setAcceptDrops(true);
     m_viewport->installEventFilter(this);
     if (m_marksRows) {
@@ -57,9 +57,9 @@ bool TFileDropArea::eventFilter(QObject* watched, QEvent* event) {
     }
     Mark(nullptr);
     // Boxes wait until the drop has ended: the program the files came from is not held.
-    const QString caption = row ? row->text() : QString();
+    const QString name = row ? row->data(m_nameRole).toString() : QString();
     QMetaObject::invokeMethod(
-        this, [this, files, caption] { Guarded([&] { m_dropped(files, caption); }); },
+        this, [this, files, name] { Guarded([&] { m_dropped(files, name); }); },
         Qt::QueuedConnection);
     return true;
 }

@@ -12,14 +12,16 @@ class QWidget;
 
 // Takes files dragged from the desktop onto a list widget: a drag that carries local files
 // is accepted (other drags, such as the list's own moves, pass on to the list), the row under
-// the cursor is marked while the drag hovers it, and once dropped the files and the caption
-// of the row under them (empty when none) go to `dropped`, after the drop has ended.
+// the cursor is marked while the drag hovers it, and once dropped the files and the name of
+// the row under them (its `nameRole` data; empty when none) go to `dropped`, after the drop
+// has ended.
 class TFileDropArea : public QObject {
     Q_OBJECT
 
 public:
-    using DropHandler = std::function<void(const QStringList& files, const QString& rowCaption)>;
-    TFileDropArea(QListWidget* view, bool marksRows, DropHandler dropped);
+    using DropHandler = std::function<void(const QStringList& files, const QString& rowName)>;
+    TFileDropArea(QListWidget* view, bool marksRows, DropHandler dropped,
+                  int nameRole = Qt::DisplayRole);
 
     // The local files a drag carries; empty when it carries none.
     static QStringList LocalFiles(const QMimeData* data);
@@ -33,6 +35,7 @@ private:
     QListWidget* m_view;
     QWidget* m_viewport;
     bool m_marksRows;
+    int m_nameRole;
     DropHandler m_dropped;
     QFrame* m_mark = nullptr;
 };

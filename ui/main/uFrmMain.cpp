@@ -5,7 +5,6 @@
 #include "uCommon.h"
 #include "uDataModule.h"
 #include "uEnvironment.h"
-#include "uIcons.h"
 #include "uPictures.h"
 #include "uProgramPictures.h"
 #include "uTextRoomStyle.h"
@@ -20,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionViewItem>
@@ -77,6 +77,10 @@ int WidthBeside(const QToolButton* button) {
     const int margin = 4;
     return button->iconSize().width() + button->fontMetrics().horizontalAdvance(button->text()) +
            3 * margin;
+}
+
+QIcon IconOf(const QImage& image) {
+    return QIcon(QPixmap::fromImage(image));
 }
 
 // Menus would take "&" as an access key; captions are shown exactly as written.

@@ -26,6 +26,7 @@ class TImageList;
 class TTrayMenu;
 class QToolButton;
 class TDriveBar;
+class TfrmCrShortCutG;
 class TfrmShortCut;
 
 namespace Ui {
@@ -62,7 +63,7 @@ public:
     void RebuildTrayMenu();
     // Shows the drive bar when the program runs from another drive than the recorded one.
     void OfferDriveMove();
-    // The list, the tray menu and the title after the drive behind %removedrive% changed.
+    // The list, the tray icon's tip and the title after the drive behind %removedrive% changed.
     void FollowRemoveDrive();
 
     // The records of the selected list items, in list order.
@@ -111,7 +112,7 @@ public:
     void DriveBarKeepClick();
     // Files dropped on the list or on a tab, and the tab menu, in uFrmMainCategoryCommands.cpp.
     void RzListView1DragDrop(const QStringList& files);
-    void RzTabControl1DragDrop(const QStringList& files, const QString& tabCaption);
+    void RzTabControl1DragDrop(const QStringList& files, const QString& tabName);
     void RzTabControl1ContextPopup(const QPoint& position);
 
     // The find box and the keyboard (uFrmMainFind.cpp). While the find box holds text, the
@@ -148,6 +149,7 @@ private:
     void ShowCutCaption(const QHelpEvent* event);
     // Command helpers.
     void PrepareShortCutEditor(TfrmShortCut& editor, int mode);
+    void PrepareGroupEditor(TfrmCrShortCutG& editor);
     void AddUnlessStored(TQShortCut record);
     QString OfferFind(const QString& find, const QString& category);
     void DeleteProgramFolder(const TQShortCut& record);
@@ -163,11 +165,11 @@ private:
     void CreateCategoryCommands();
     void AddDroppedFiles(const QStringList& files, const QString& groupName);
     void EditCurrentGroup(bool choosePicture);
-    void SelectTab(const QString& groupName);
     void CreateListCommands();
     // After the store's content was replaced or merged: the tabs, the current category (when
     // it still exists) and the tray menu.
-    void ReloadWholeList();
+    void ReloadWholeList(const QString& select);
+    QListWidgetItem* TabOf(const QString& groupName) const;
     void FillShortCutItems();
     // The find box and the keyboard.
     void CreateFindBox();
@@ -176,6 +178,7 @@ private:
     void LeaveFind();
     void DropFindForSelectedTab();
     void StartSearchWith(const QString& text);
+    void EndFindAtTabs();
     QString FindStatusText(const TQShortCut& record) const;
     QString ProgramStatusText(const TQShortCut& record) const;
     void RzListView1CurrentChange();

@@ -41,10 +41,10 @@ void TfrmMain::CreateCategoryCommands() {
     new TFileDropArea(ui->RzListView1, false, [this](const QStringList& files, const QString&) {
         RzListView1DragDrop(files);
     });
-    new TFileDropArea(ui->RzTabControl1, true,
-                      [this](const QStringList& files, const QString& tab) {
-                          RzTabControl1DragDrop(files, tab);
-                      });
+    new TFileDropArea(
+        ui->RzTabControl1, true,
+        [this](const QStringList& files, const QString& tab) { RzTabControl1DragDrop(files, tab); },
+        GroupNameRole);
 
     auto* rename = new QAction(tr("重命名..."), this);
     rename->setObjectName(QStringLiteral("ActionRenameGroup"));
@@ -71,13 +71,13 @@ void TfrmMain::RzListView1DragDrop(const QStringList& files) {
 }
 
 // A drop beside the tabs goes to the selected category, as a drop on the list does.
-void TfrmMain::RzTabControl1DragDrop(const QStringList& files, const QString& tabCaption) {
-    AddDroppedFiles(files, tabCaption.isEmpty() ? CurrentGroupName() : tabCaption);
+void TfrmMain::RzTabControl1DragDrop(const QStringList& files, const QString& tabName) {
+    AddDroppedFiles(files, tabName.isEmpty() ? CurrentGroupName() : tabName);
 }
 
 void TfrmMain::AddDroppedFiles(const QStringList& files, const QString& groupName) {
     if (ui->RzTabControl1->count() == 0) {
-        PlainMessageBox(QStringLiteral("请先建立快速启动分类"));
+        PlainMessageBox(tr("请先建立快速启动分类"));
         return;
     }
     if (groupName.isEmpty()) {
@@ -123,24 +123,12 @@ void TfrmMain::EditCurrentGroup(bool choosePicture) {
     TQShortCutGroup changed;
     {
         TfrmCrShortCutG dialog(this);
-        dialog.SetPictures(dm->ImageList1.Icons());
-        dialog.SetGroupExists([](const QString& other) { return dm->GroupExists(other); });
+        PrepareGroupEditor(dialog);
         dialog.SetEditGroup(StoredGroup(name), choosePicture);
         if (ShowModal(dialog) != mrOk)
             return;
         changed = dialog.GetGroup();
     }
     dm->UpdateGroup(name, changed);
-    LoadGroupTabs();
-    SelectTab(changed.GroupName);
-    RefreshCurrentGroup();
-    RebuildTrayMenu();
-}
-
-void TfrmMain::SelectTab(const QString& groupName) {
-    for (int row = 0; row < ui->RzTabControl1->count(); ++row) {
-        QListWidgetItem* tab = ui->RzTabControl1->item(row);
-        if (tab->text() == groupName)
-            ui->RzTabControl1->setCurrentItem(tab);
-    }
+    ReloadWholeList(changed.GroupName);
 }

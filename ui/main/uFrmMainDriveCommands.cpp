@@ -36,7 +36,8 @@ void TfrmMain::DriveBarKeepClick() {
 
 void TfrmMain::FollowRemoveDrive() {
     setWindowTitle(MainTitle());
-    RebuildTrayMenu();
+    // The tray menu's items follow at its next opening, which rebuilds them.
+    CoolTrayIcon1->setToolTip(TrayToolTip());
     OfferDriveMove();
     RefreshCurrentGroup();
 }

@@ -46,11 +46,6 @@ int ResultStep(const QKeyEvent* event) {
     return 0;
 }
 
-QString NativeKeys(const QString& portableText) {
-    return QKeySequence::fromString(portableText, QKeySequence::PortableText)
-        .toString(QKeySequence::NativeText);
-}
-
 } // namespace
 
 void TfrmMain::CreateFindBox() {
@@ -92,8 +87,6 @@ void TfrmMain::AssignKeys() {
         action->setToolTip(action->toolTip() + QStringLiteral(" (") +
                            keys.toString(QKeySequence::NativeText) + ')');
     }
-    ui->N1->setTitle(tr("文件(&F)"));
-    ui->Help1->setTitle(tr("帮助(&H)"));
     auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(findKey, &QShortcut::activated, this, [this] {
         EditFind->setFocus(Qt::ShortcutFocusReason);
@@ -179,6 +172,12 @@ void TfrmMain::StartSearchWith(const QString& text) {
     EditFind->insert(text);
 }
 
+// Esc in the find box or its results: the find ends and the keys go on in the tabs.
+void TfrmMain::EndFindAtTabs() {
+    EditFind->clear();
+    ui->RzTabControl1->setFocus(Qt::OtherFocusReason);
+}
+
 bool TfrmMain::KeyPress(QObject* watched, QKeyEvent* event) {
     if (watched == EditFind)
         return FindBoxKeyPress(event);
@@ -191,8 +190,7 @@ bool TfrmMain::KeyPress(QObject* watched, QKeyEvent* event) {
 
 bool TfrmMain::FindBoxKeyPress(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        EditFind->clear();
-        ui->RzTabControl1->setFocus(Qt::OtherFocusReason);
+        EndFindAtTabs();
         return true;
     }
     if (IsEnter(event)) {
@@ -215,8 +213,7 @@ bool TfrmMain::ListKeyPress(QKeyEvent* event) {
         return true;
     }
     if (event->key() == Qt::Key_Escape && FindActive()) {
-        EditFind->clear();
-        ui->RzTabControl1->setFocus(Qt::OtherFocusReason);
+        EndFindAtTabs();
         return true;
     }
     if (TypesSearchText(event)) {
@@ -277,6 +274,6 @@ HotKeyOutcome TfrmMain::ApplyGlobalHotKey() {
             Guarded([] { frmMain->ShowForFind(); });
     });
     if (outcome == HotKeyOutcome::Busy)
-        ShowStatus(tr("全局热键%1已被其他程序占用").arg(NativeKeys(keys)));
+        ShowStatus(tr("全局热键%1已被其他程序占用").arg(ShownHotKey(keys)));
     return outcome;
 }

@@ -54,18 +54,29 @@ void TfrmMain::CreateListCommands() {
     ui->N1->insertSeparator(ui->Exit1);
 }
 
-void TfrmMain::ReloadWholeList() {
-    const QString current = CurrentGroupName();
+// The tabs, the list and the tray menu read afresh from the store, with the category `select`
+// selected again while it exists.
+void TfrmMain::ReloadWholeList(const QString& select) {
     LoadGroupTabs();
     ClearShortCutItems();
-    const QList<QListWidgetItem*> found = ui->RzTabControl1->findItems(current, Qt::MatchExactly);
-    if (!current.isEmpty() && !found.isEmpty()) {
-        found.first()->setSelected(true);
+    if (QListWidgetItem* tab = TabOf(select)) {
+        ui->RzTabControl1->setCurrentItem(tab);
         RefreshCurrentGroup();
     } else if (FindActive()) {
         RefreshCurrentGroup();
     }
     RebuildTrayMenu();
+}
+
+QListWidgetItem* TfrmMain::TabOf(const QString& groupName) const {
+    if (groupName.isEmpty())
+        return nullptr;
+    for (int row = 0; row < ui->RzTabControl1->count(); ++row) {
+        QListWidgetItem* tab = ui->RzTabControl1->item(row);
+        if (tab->data(GroupNameRole).toString() == groupName)
+            return tab;
+    }
+    return nullptr;
 }
 
 void TfrmMain::ActionRestoreExecute() {
@@ -93,7 +104,7 @@ void TfrmMain::ActionRestoreExecute() {
         const TBusyCursor busy;
         backups.Restore(*dm, chosen);
     }
-    ReloadWholeList();
+    ReloadWholeList(CurrentGroupName());
     ShowStatus(tr("已从%1的备份恢复。").arg(shownTime(chosen.Time)));
 }
 
@@ -123,7 +134,7 @@ void TfrmMain::ActionImportExecute() {
         MessageDlg(QString::fromUtf8(error.what()), mtError, mbOK);
         return;
     }
-    ReloadWholeList();
+    ReloadWholeList(CurrentGroupName());
     MessageDlg(summary.Text(), mtInformation, mbOK);
 }
 

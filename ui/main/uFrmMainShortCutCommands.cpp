@@ -29,8 +29,7 @@ QStringList StoredGroupNames() {
 void TfrmMain::ActionNewGroupExecute() {
     {
         TfrmCrShortCutG dialog(this);
-        dialog.SetPictures(dm->ImageList1.Icons());
-        dialog.SetGroupExists([](const QString& name) { return dm->GroupExists(name); });
+        PrepareGroupEditor(dialog);
         if (ShowModal(dialog) == mrOk)
             dm->AddGroup(dialog.GetGroup());
     }
@@ -45,6 +44,12 @@ void TfrmMain::ActionDelGroupExecute() {
         return;
     dm->DeleteGroup(name);
     LoadGroupTabs();
+}
+
+// Every category editor offers the pictures and refuses a name that is taken.
+void TfrmMain::PrepareGroupEditor(TfrmCrShortCutG& editor) {
+    editor.SetPictures(dm->ImageList1.Icons());
+    editor.SetGroupExists([](const QString& name) { return dm->GroupExists(name); });
 }
 
 // Every editor offers all stored categories and knows the drive behind %removedrive%.

@@ -1,7 +1,0 @@
-#include "uIcons.h"
-
-#include <QPixmap>
-
-QIcon IconOf(const QImage& image) {
-    return QIcon(QPixmap::fromImage(image));
-}
