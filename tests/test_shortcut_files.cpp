@@ -21,14 +21,10 @@ namespace {
 class FilesWorld {
 public:
     FilesWorld() {
-        Env = &environment;
         dm = &store;
         store.DataModuleCreate();
     }
-    ~FilesWorld() {
-        dm = nullptr;
-        Env = nullptr;
-    }
+    ~FilesWorld() { dm = nullptr; }
     FilesWorld(const FilesWorld&) = delete;
     FilesWorld& operator=(const FilesWorld&) = delete;
 
@@ -41,7 +37,7 @@ public:
     }
 
     TestSandbox sandbox;
-    TEnvironment environment;
+    EnvScope environment;
     Tdm store;
 };
 
