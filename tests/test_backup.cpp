@@ -19,16 +19,8 @@ namespace {
 const QDateTime Noon(QDate(2026, 12, 11), QTime(12, 0));
 
 // A store in a sandbox, with the drive variable's environment that icon capture needs.
-class BackupWorld {
+class BackupWorld : public StoreSandbox {
 public:
-    BackupWorld() {
-        dm = &store;
-        store.DataModuleCreate();
-    }
-    ~BackupWorld() { dm = nullptr; }
-    BackupWorld(const BackupWorld&) = delete;
-    BackupWorld& operator=(const BackupWorld&) = delete;
-
     QString dataDir() const { return sandbox.exeDir() + "/data"; }
     QString table(const QString& fileName) const { return dataDir() + "/" + fileName; }
     TBackups backups() const { return TBackups(dataDir()); }
@@ -56,10 +48,6 @@ public:
         }
         store.AddRecords(groups, shortCuts);
     }
-
-    TestSandbox sandbox;
-    EnvScope environment;
-    Tdm store;
 };
 
 // Runs one statement on its own connection to a file, as another program would.

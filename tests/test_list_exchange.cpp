@@ -20,16 +20,8 @@
 namespace {
 
 // A store in a sandbox; `otherStore` opens a second, empty one beside another executable.
-class ExchangeWorld {
+class ExchangeWorld : public StoreSandbox {
 public:
-    ExchangeWorld() {
-        dm = &store;
-        store.DataModuleCreate();
-    }
-    ~ExchangeWorld() { dm = nullptr; }
-    ExchangeWorld(const ExchangeWorld&) = delete;
-    ExchangeWorld& operator=(const ExchangeWorld&) = delete;
-
     std::unique_ptr<Tdm> otherStore() {
         QDir().mkpath(sandbox.root() + "/other");
         sandbox.platform.exePath = (sandbox.root() + "/other/kelda").toStdString();
@@ -39,10 +31,6 @@ public:
     }
     QString file(const QString& name) const { return sandbox.root() + "/" + name; }
     QString writeList(const QByteArray& json) const { return sandbox.writeFile("导入.json", json); }
-
-    TestSandbox sandbox;
-    EnvScope environment;
-    Tdm store;
 };
 
 TQShortCut shortCut(const QString& group, const QString& name, const QString& program,

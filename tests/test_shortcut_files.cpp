@@ -1,3 +1,4 @@
+#include "AppWorld.h"
 #include "DesktopEntry.h"
 #include "PeFixture.h"
 #include "TestSupport.h"
@@ -17,17 +18,9 @@
 
 namespace {
 
-// The sandbox with an environment and an open store beside its executable.
-class FilesWorld {
+// A store sandbox with helpers that write the files to drop on it.
+class FilesWorld : public StoreSandbox {
 public:
-    FilesWorld() {
-        dm = &store;
-        store.DataModuleCreate();
-    }
-    ~FilesWorld() { dm = nullptr; }
-    FilesWorld(const FilesWorld&) = delete;
-    FilesWorld& operator=(const FilesWorld&) = delete;
-
     QString path(const QString& relative) const { return sandbox.root() + "/" + relative; }
     QString write(const QString& relative, const QByteArray& content = "x") const {
         return sandbox.writeFile(relative, content);
@@ -35,17 +28,7 @@ public:
     QString writeDesktop(const QString& relative, const QByteArray& entry) const {
         return write(relative, "[Desktop Entry]\n" + entry);
     }
-
-    TestSandbox sandbox;
-    EnvScope environment;
-    Tdm store;
 };
-
-TQShortCutList stored(const QString& group) {
-    TQShortCutList list;
-    dm->LoadShortCuts(group, list);
-    return list;
-}
 
 QStringList reasons(const TAddFilesResult& result) {
     QStringList lines;
@@ -285,7 +268,7 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
                                   "gone.desktop: 快捷方式指向的程序不存在",
                                   "missing.sh: 文件不存在",
                               }));
-    const TQShortCutList tools = stored("Tools");
+    const TQShortCutList tools = storedShortCuts("Tools");
     QCOMPARE(tools.size(), 2);
     QCOMPARE(result.Added.size(), 2);
     const TQShortCut& exe = tools[0].FileName.startsWith('%') ? tools[0] : tools[1];
@@ -297,7 +280,7 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
     QCOMPARE(fromEntry.DisplayName, QString("My Tool"));
     QCOMPARE(fromEntry.Parameters, QString("--fast"));
     QCOMPARE(centre(fromEntry.IconBitmap), qRgb(0, 200, 0));
-    QCOMPARE(stored("Games").size(), 1);
+    QCOMPARE(storedShortCuts("Games").size(), 1);
 }
 
 void TestShortcutFiles::storeFailureAddsNothing() {
@@ -318,7 +301,7 @@ void TestShortcutFiles::storeFailureAddsNothing() {
 
     QVERIFY2(error.contains("disk refused"), qPrintable(error));
     QVERIFY(!dm->ShortCutExists(first));
-    QVERIFY(stored("Tools").isEmpty());
+    QVERIFY(storedShortCuts("Tools").isEmpty());
 }
 
 void TestShortcutFiles::namedIconPictures() {

@@ -22,6 +22,15 @@ TestSandbox::~TestSandbox() {
     qunsetenv("removedrive");
 }
 
+StoreSandbox::StoreSandbox() {
+    dm = &store;
+    store.DataModuleCreate();
+}
+
+StoreSandbox::~StoreSandbox() {
+    dm = nullptr;
+}
+
 QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& content) const {
     const QString path = m_dir.path() + "/" + relativePath;
     QDir().mkpath(QFileInfo(path).absolutePath());

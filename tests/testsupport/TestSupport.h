@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformLinux.h"
+#include "uDataModule.h"
 #include "uEnvironment.h"
 
 #include <QSemaphore>
@@ -89,6 +90,20 @@ public:
 
 private:
     TEnvironment m_environment;
+};
+
+// A sandbox with an environment and a store opened beside its executable, installed as dm
+// for its lifetime.
+class StoreSandbox {
+public:
+    StoreSandbox();
+    ~StoreSandbox();
+    StoreSandbox(const StoreSandbox&) = delete;
+    StoreSandbox& operator=(const StoreSandbox&) = delete;
+
+    TestSandbox sandbox;
+    EnvScope environment;
+    Tdm store;
 };
 
 // Writes an executable shell script that records its working folder (links resolved) and
