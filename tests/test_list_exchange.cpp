@@ -12,8 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -97,11 +95,6 @@ JsonChange setRoot(const char* key, const QJsonValue& value) {
         else
             root.insert(key, value);
     };
-}
-
-QMap<QString, QByteArray> tableBytes(const Tdm& store) {
-    return {{"t_sc.dat", fileBytes(store.DataPath + "/t_sc.dat")},
-            {"t_scg.dat", fileBytes(store.DataPath + "/t_scg.dat")}};
 }
 
 } // namespace
@@ -316,16 +309,10 @@ void TestListExchange::hostileFileIsRefusedWithNothingChanged() {
 void TestListExchange::failingImportAddsNothing() {
     ExchangeWorld world;
     world.store.AddRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe")});
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        raw.setDatabaseName(world.store.DataPath + "/t_sc.dat");
-        QVERIFY(raw.open());
-        QVERIFY(QSqlQuery(raw).exec("CREATE TRIGGER refuse BEFORE INSERT ON t_sc"
-                                    " WHEN NEW.FileName = 'last.exe'"
-                                    " BEGIN SELECT RAISE(ABORT, 'the drive failed'); END"));
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase("raw");
+    QCOMPARE(rawSql(world.store.DataPath + "/t_sc.dat",
+                    "CREATE TRIGGER refuse BEFORE INSERT ON t_sc WHEN NEW.FileName = 'last.exe'"
+                    " BEGIN SELECT RAISE(ABORT, 'the drive failed'); END"),
+             QVariant());
     world.store.ReopenStore();
     const QStringList before = listContents(world.store);
     TListExport list = sampleList();

@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -287,15 +285,10 @@ void TestShortcutFiles::storeFailureAddsNothing() {
     FilesWorld world;
     const QString first = world.write("a/first.sh");
     const QString second = world.write("a/second.sh");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(world.sandbox.exeDir() + "/data/t_sc.dat");
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec("CREATE TRIGGER refuse BEFORE INSERT ON t_sc"
-                                   " WHEN NEW.FileName LIKE '%second%'"
-                                   " BEGIN SELECT RAISE(ABORT, 'disk refused'); END"));
-    }
-    QSqlDatabase::removeDatabase("raw");
+    QCOMPARE(rawSql(world.sandbox.exeDir() + "/data/t_sc.dat",
+                    "CREATE TRIGGER refuse BEFORE INSERT ON t_sc WHEN NEW.FileName LIKE '%second%'"
+                    " BEGIN SELECT RAISE(ABORT, 'disk refused'); END"),
+             QVariant());
 
     const QString error = errorOf([&] { AddFilesAsShortCuts({first, second}, "Tools"); });
 

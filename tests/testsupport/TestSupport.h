@@ -4,10 +4,12 @@
 #include "uDataModule.h"
 #include "uEnvironment.h"
 
+#include <QMap>
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -139,6 +141,12 @@ private:
     QString m_mountPoint;
     QString m_refusal;
 };
+
+// Runs one statement on its own connection to a table file, as another program would: its
+// first value, "<failed>" when it fails, "<cannot open>" when the file does not open.
+QVariant rawSql(const QString& tableFile, const QString& statement);
+// The bytes of both table files of `store`, by file name.
+QMap<QString, QByteArray> tableBytes(const Tdm& store);
 
 // The message of the KeldaError that `operation` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& operation);
