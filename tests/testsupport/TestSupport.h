@@ -31,6 +31,31 @@ public:
     }
 };
 
+// The real platform, except that the shell's "open" is only recorded: the tests must not
+// bring up a file manager.
+class RecordingPlatform : public TestPlatform {
+public:
+    struct ShellCall {
+        std::string file;
+        std::string parameters;
+        std::string workingFolder;
+        ShowCommand show;
+    };
+    std::vector<ShellCall> calls;
+
+    void shellOpen(const std::string& file, const std::string& parameters,
+                   const std::string& workingFolder, ShowCommand show) override {
+        calls.push_back({file, parameters, workingFolder, show});
+    }
+    // The files handed to the shell, in order.
+    QStringList openedFiles() const {
+        QStringList files;
+        for (const ShellCall& call : calls)
+            files.append(QString::fromStdString(call.file));
+        return files;
+    }
+};
+
 // Holds the walk at its first look at a subfolder until the test lets it go on.
 class PausingPlatform : public TestPlatform {
 public:
