@@ -20,9 +20,10 @@ PACKAGES_TEST += openbox x11-utils
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
 PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
-# The portable folder: the plug-ins it carries and Qt's Chinese translation.
+# The portable folder: the plug-ins it carries (Qt's Chinese translation comes with
+# PACKAGES_L10N, which deps-build installs first).
 PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
-                     libqt6svg6 qt6-translations-l10n
+                     libqt6svg6
 # Its check: a minimal Debian root, a virtual display, screenshots.
 PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop-file-utils
 
@@ -31,7 +32,7 @@ PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop
 RELEASE_DIR := $(BUILD_DIR)-release
 DIST_DIR := dist/KELDA
 
-.PHONY: run test bench bench-build bench-portable build deps-build deps-test deps-bench format clean
+.PHONY: run test bench bench-build bench-portable configure build deps-build deps-test deps-bench format clean
 .PHONY: asan fuzz deps-fuzz
 .PHONY: wincheck deps-wincheck
 .PHONY: portable portable-check deps-portable deps-portable-check keep-old-data
@@ -45,9 +46,7 @@ define install_missing
 endef
 
 deps-build:
-	$(call install_missing,$(PACKAGES_BUILD) $(PACKAGES_L10N))
-	$(call install_missing,$(PACKAGES_FIND))
-	$(call install_missing,$(PACKAGES_HOTKEY))
+	$(call install_missing,$(PACKAGES_BUILD) $(PACKAGES_L10N) $(PACKAGES_FIND) $(PACKAGES_HOTKEY))
 
 deps-test: deps-build
 	$(call install_missing,$(PACKAGES_TEST))
@@ -67,8 +66,11 @@ deps-portable: deps-build
 deps-portable-check: deps-portable
 	$(call install_missing,$(PACKAGES_PORTABLE_CHECK))
 
-build: deps-build
+# The host build with the tests, warnings as errors; wincheck takes its icon from it too.
+configure: deps-build
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_TESTS=ON -DKELDA_WERROR=ON
+
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # An older `make run` kept the list in $(BUILD_DIR)/app/data: it moves to the portable folder,
@@ -160,8 +162,7 @@ fuzz: deps-fuzz
 # The Win32 half of the platform layer, cross-compiled with mingw-w64 and checked against the
 # real Win32 calls under wine, in a throwaway wine prefix inside $(BUILD_DIR)/wincheck. The
 # application icon for the resources is made by the host build first.
-wincheck: deps-wincheck deps-build
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_TESTS=ON -DKELDA_WERROR=ON
+wincheck: deps-wincheck configure
 	cmake --build $(BUILD_DIR) --target kelda_app_icon
 	tests/win32/wincheck.sh $(BUILD_DIR)/wincheck $(BUILD_DIR)/core/generated/kelda.ico
 

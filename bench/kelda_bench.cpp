@@ -99,6 +99,20 @@ void BM_CategoryFill(benchmark::State& state) {
 
 // --- tray menu: RebuildTrayMenu over every category
 
+// The tray's categories "Category <i>", each with its shortcuts to programs in
+// <root>/programs/<i>, in the sizes of this run.
+void storeTrayCategories(const Tdm& store, const QString& root) {
+    const BenchSizes& sizes = benchSizes();
+    QStringList names;
+    for (int i = 0; i < sizes.trayCategories; ++i) {
+        names.append(QStringLiteral("Category %1").arg(i));
+        const QString folder = root + QStringLiteral("/programs/%1").arg(i);
+        QDir().mkpath(folder);
+        storeShortCuts(store.ShortCutTable, names.last(), folder, sizes.trayShortCutsPerCategory);
+    }
+    storeGroups(store.GroupTable, names);
+}
+
 // Times the rebuild of the open window's tray menu beside the bare read of every row.
 void measureTrayMenu(benchmark::State& state, int categories, const std::string& figure) {
     BareShortCutReader bare(dm->ShortCutTable);
@@ -124,18 +138,9 @@ void measureTrayMenu(benchmark::State& state, int categories, const std::string&
 
 void BM_TrayMenu(benchmark::State& state) {
     AppWorld world;
-    const BenchSizes& sizes = benchSizes();
-    QStringList names;
-    for (int i = 0; i < sizes.trayCategories; ++i) {
-        const QString name = QStringLiteral("Category %1").arg(i);
-        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
-        QDir().mkpath(folder);
-        storeShortCuts(dm->ShortCutTable, name, folder, sizes.trayShortCutsPerCategory);
-        names.append(name);
-    }
-    storeGroups(dm->GroupTable, names);
+    storeTrayCategories(*dm, world.sandbox.root());
     world.openWindow();
-    measureTrayMenu(state, sizes.trayCategories, "tray menu");
+    measureTrayMenu(state, benchSizes().trayCategories, "tray menu");
 }
 
 // Many categories with few shortcuts each: the fill must cost as much as the rows, not rows
@@ -407,16 +412,7 @@ public:
             QDir().mkpath(root() + "/app");
             Tdm store;
             store.DataModuleCreate();
-            const BenchSizes& sizes = benchSizes();
-            QStringList names;
-            for (int i = 0; i < sizes.trayCategories; ++i) {
-                names.append(QStringLiteral("Category %1").arg(i));
-                const QString folder = root() + QStringLiteral("/programs/%1").arg(i);
-                QDir().mkpath(folder);
-                storeShortCuts(store.ShortCutTable, names.last(), folder,
-                               sizes.trayShortCutsPerCategory);
-            }
-            storeGroups(store.GroupTable, names);
+            storeTrayCategories(store, root());
         }
         if (portableFolder().isEmpty()) {
             check(QFile::copy(KELDA_EXECUTABLE, programPath()), "cannot copy the program");
@@ -515,15 +511,7 @@ double bareEngineCopy(const QString& table, const QString& target) {
 
 void BM_IdleBackup(benchmark::State& state) {
     AppWorld world;
-    const BenchSizes& sizes = benchSizes();
-    QStringList names;
-    for (int i = 0; i < sizes.trayCategories; ++i) {
-        names.append(QStringLiteral("Category %1").arg(i));
-        const QString folder = world.sandbox.root() + QStringLiteral("/programs/%1").arg(i);
-        QDir().mkpath(folder);
-        storeShortCuts(dm->ShortCutTable, names.last(), folder, sizes.trayShortCutsPerCategory);
-    }
-    storeGroups(dm->GroupTable, names);
+    storeTrayCategories(*dm, world.sandbox.root());
     const TBackups backups(dm->DataPath);
     const QString bareFolder = world.sandbox.root() + "/bare";
 

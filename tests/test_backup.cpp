@@ -19,16 +19,8 @@ namespace {
 const QDateTime Noon(QDate(2026, 12, 11), QTime(12, 0));
 
 // A store in a sandbox, with the drive variable's environment that icon capture needs.
-class BackupWorld {
+class BackupWorld : public StoreSandbox {
 public:
-    BackupWorld() {
-        dm = &store;
-        store.DataModuleCreate();
-    }
-    ~BackupWorld() { dm = nullptr; }
-    BackupWorld(const BackupWorld&) = delete;
-    BackupWorld& operator=(const BackupWorld&) = delete;
-
     QString dataDir() const { return sandbox.exeDir() + "/data"; }
     QString table(const QString& fileName) const { return dataDir() + "/" + fileName; }
     TBackups backups() const { return TBackups(dataDir()); }
@@ -56,28 +48,7 @@ public:
         }
         store.AddRecords(groups, shortCuts);
     }
-
-    TestSandbox sandbox;
-    EnvScope environment;
-    Tdm store;
 };
-
-// Runs one statement on its own connection to a file, as another program would.
-QVariant rawValue(const QString& file, const QString& statement) {
-    QVariant result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            result = !query.exec(statement) ? QVariant("<failed>")
-                     : query.next()         ? query.value(0)
-                                            : QVariant();
-        }
-    }
-    QSqlDatabase::removeDatabase("raw");
-    return result;
-}
 
 QList<QDateTime> times(const QStringList& texts) {
     QList<QDateTime> list;
@@ -101,11 +72,6 @@ QStringList hourly(const QString& first, int count) {
     for (int i = 0; i < count; ++i)
         result.append(start.addSecs(3600 * i).toString("yyyy-MM-dd HH:mm"));
     return result;
-}
-
-QMap<QString, QByteArray> tableBytes(const BackupWorld& world) {
-    return {{"t_sc.dat", fileBytes(world.table("t_sc.dat"))},
-            {"t_scg.dat", fileBytes(world.table("t_scg.dat"))}};
 }
 
 // Overwrites part of a file, as a failing stick would.
@@ -186,8 +152,8 @@ void TestBackup::backupIsWrittenWhenTablesChanged() {
     QVERIFY(world.backups().BackUpIfDue(Noon));
     QCOMPARE(world.backupNames(), QStringList{"2026-12-11_12-00-00"});
     const QString copy = world.dataDir() + "/backup/2026-12-11_12-00-00";
-    QCOMPARE(rawValue(copy + "/t_sc.dat", "SELECT count(*) FROM t_sc").toInt(), 6);
-    QCOMPARE(rawValue(copy + "/t_scg.dat", "SELECT count(*) FROM t_scg").toInt(), 2);
+    QCOMPARE(rawSql(copy + "/t_sc.dat", "SELECT count(*) FROM t_sc").toInt(), 6);
+    QCOMPARE(rawSql(copy + "/t_scg.dat", "SELECT count(*) FROM t_scg").toInt(), 2);
 
     step(world);
     QCOMPARE(world.backups().IsDue(), due);
@@ -280,8 +246,8 @@ void TestBackup::backupDuringAnotherWriteIsConsistent() {
 
         QVERIFY(world.backups().BackUpIfDue(Noon));
         const QString copy = world.dataDir() + "/backup/2026-12-11_12-00-00/t_sc.dat";
-        QCOMPARE(rawValue(copy, "PRAGMA integrity_check").toString(), QString("ok"));
-        QCOMPARE(rawValue(copy, "SELECT group_concat(FileName, ' ') FROM t_sc").toString(),
+        QCOMPARE(rawSql(copy, "PRAGMA integrity_check").toString(), QString("ok"));
+        QCOMPARE(rawSql(copy, "SELECT group_concat(FileName, ' ') FROM t_sc").toString(),
                  QString("%removedrive%\\应用\\工具\\p0.exe %removedrive%\\应用\\工具\\p1.exe "
                          "%removedrive%\\应用\\工具\\p2.exe"));
 
@@ -291,19 +257,19 @@ void TestBackup::backupDuringAnotherWriteIsConsistent() {
     QSqlDatabase::removeDatabase("writer");
     QVERIFY(world.backups().BackUpIfDue(Noon.addSecs(60)));
     const QString copy = world.dataDir() + "/backup/2026-12-11_12-01-00/t_sc.dat";
-    QCOMPARE(rawValue(copy, "PRAGMA integrity_check").toString(), QString("ok"));
-    QCOMPARE(rawValue(copy, "SELECT count(*) FROM t_sc").toInt(), 40);
+    QCOMPARE(rawSql(copy, "PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(rawSql(copy, "SELECT count(*) FROM t_sc").toInt(), 40);
 }
 
 void TestBackup::failingBackupLeavesTablesUntouched() {
     BackupWorld world;
     world.fill({"工具", "办公"});
     world.sandbox.writeFile("app/data/backup", "a file where the backups would go");
-    const auto before = tableBytes(world);
+    const auto before = tableBytes(world.store);
 
     const QString error = errorOf([&] { world.backups().BackUpIfDue(Noon); });
     QVERIFY2(error.startsWith("备份失败：") && error.contains("backup"), qPrintable(error));
-    QCOMPARE(tableBytes(world), before);
+    QCOMPARE(tableBytes(world.store), before);
     QVERIFY(world.backups().IsDue());
     QCOMPARE(world.backups().List().size(), 0);
     QCOMPARE(listContents(world.store).size(), 8);
@@ -435,13 +401,13 @@ void TestBackup::restoreRefusesDamagedBackup() {
     world.store.AddGroup({"游戏", 2});
     const QString copy = world.dataDir() + "/backup/2026-12-11_12-00-00/t_sc.dat";
     scribble(copy, 4096, 3000);
-    const auto before = tableBytes(world);
+    const auto before = tableBytes(world.store);
 
     const QString error = errorOf([&] {
         world.backups().Restore(world.store, world.backups().List().first(), Noon.addDays(1));
     });
     QVERIFY2(error.contains("已损坏"), qPrintable(error));
-    QCOMPARE(tableBytes(world), before);
+    QCOMPARE(tableBytes(world.store), before);
     QCOMPARE(world.backupNames(), QStringList{"2026-12-11_12-00-00"});
     QCOMPARE(QDir(world.dataDir()).entryList(QDir::Files), (QStringList{"t_sc.dat", "t_scg.dat"}));
     QCOMPARE(storedGroupNames(), (QStringList{"工具", "办公", "游戏"}));
@@ -525,10 +491,10 @@ void TestBackup::damagedTableIsKeptAndRestored() {
         scribble(path, 100, QFileInfo(path).size() - 200);
     } else if (damage == "foreign") {
         QFile::remove(path);
-        rawValue(path, "CREATE TABLE other (x)");
+        rawSql(path, "CREATE TABLE other (x)");
     } else {
-        QVERIFY(rawValue(path, "ALTER TABLE " + table + " RENAME TO old") != QString("<failed>"));
-        rawValue(path, "CREATE TABLE " + table + " (groupname TEXT)");
+        QVERIFY(rawSql(path, "ALTER TABLE " + table + " RENAME TO old") != QString("<failed>"));
+        rawSql(path, "CREATE TABLE " + table + " (groupname TEXT)");
     }
     const QByteArray damaged = fileBytes(path);
 

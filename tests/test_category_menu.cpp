@@ -1,4 +1,5 @@
 #include "AppWorld.h"
+#include "TrayMenu.h"
 #include "uUiKit.h"
 
 #include <QContextMenuEvent>
@@ -16,10 +17,6 @@ QList<UiTestHooks::ShownMessage> messages() {
 
 QMenu* tabMenu() {
     return widget<QMenu>(*frmMain, "PopupMenu3");
-}
-
-QMenu* trayMenu() {
-    return widget<QMenu>(*frmMain, "PopupMenu1");
 }
 
 QImage shown(const QIcon& icon) {
@@ -193,7 +190,7 @@ private slots:
         QCOMPARE(m_world->tabNames(), QStringList({"A", "B", "C"}));
         QCOMPARE(shown(m_world->tabs()->item(2)->icon()), categoryPicture(9));
         QCOMPARE(storedGroups()[2].ImageIndex, 9);
-        emit trayMenu()->aboutToShow();
+        openTrayMenu();
         QAction* trayCategory = nullptr;
         for (QAction* item : trayMenu()->actions())
             if (item->text() == "C")

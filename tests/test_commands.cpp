@@ -11,24 +11,6 @@
 
 namespace {
 
-// The real platform, except that the shell's "open" is only recorded: the tests must not
-// bring up a file manager.
-class RecordingPlatform : public TestPlatform {
-public:
-    struct ShellCall {
-        std::string file;
-        std::string parameters;
-        std::string workingFolder;
-        ShowCommand show;
-    };
-    std::vector<ShellCall> calls;
-
-    void shellOpen(const std::string& file, const std::string& parameters,
-                   const std::string& workingFolder, ShowCommand show) override {
-        calls.push_back({file, parameters, workingFolder, show});
-    }
-};
-
 // The main window on a real store, with the recording platform installed. The recorder
 // outlives the world, whose sandbox puts the platform back on destruction.
 struct CommandWorld {

@@ -12,9 +12,7 @@ class TestDriveMove : public QObject {
 
     struct World {
         TestSandbox sandbox;
-        TEnvironment environment;
-        World() { Env = &environment; }
-        ~World() { Env = nullptr; }
+        EnvScope environment;
     };
 
 private slots:

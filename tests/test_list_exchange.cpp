@@ -1,5 +1,6 @@
 #include "AppWorld.h"
 #include "KeldaError.h"
+#include "ShortCutRecord.h"
 #include "TestSupport.h"
 #include "uDataModule.h"
 #include "uEnvironment.h"
@@ -11,8 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -20,16 +19,8 @@
 namespace {
 
 // A store in a sandbox; `otherStore` opens a second, empty one beside another executable.
-class ExchangeWorld {
+class ExchangeWorld : public StoreSandbox {
 public:
-    ExchangeWorld() {
-        dm = &store;
-        store.DataModuleCreate();
-    }
-    ~ExchangeWorld() { dm = nullptr; }
-    ExchangeWorld(const ExchangeWorld&) = delete;
-    ExchangeWorld& operator=(const ExchangeWorld&) = delete;
-
     std::unique_ptr<Tdm> otherStore() {
         QDir().mkpath(sandbox.root() + "/other");
         sandbox.platform.exePath = (sandbox.root() + "/other/kelda").toStdString();
@@ -39,22 +30,7 @@ public:
     }
     QString file(const QString& name) const { return sandbox.root() + "/" + name; }
     QString writeList(const QByteArray& json) const { return sandbox.writeFile("导入.json", json); }
-
-    TestSandbox sandbox;
-    EnvScope environment;
-    Tdm store;
 };
-
-TQShortCut shortCut(const QString& group, const QString& name, const QString& program,
-                    const QString& parameters = QString(), const QImage& icon = QImage()) {
-    TQShortCut record;
-    record.GroupName = group;
-    record.DisplayName = name;
-    record.FileName = program;
-    record.Parameters = parameters;
-    record.IconBitmap = icon;
-    return record;
-}
 
 // A 32x32 icon with transparent corners and a half-transparent band.
 QImage alphaIcon() {
@@ -78,10 +54,11 @@ QByteArray pngBase64Of(const QImage& image) {
 TListExport sampleList() {
     TListExport list;
     list.Groups = {{"游戏", 5}, {"影音", 6}};
-    list.ShortCuts = {shortCut("游戏", "扫雷", "%removedrive%\\游戏\\扫雷.exe", "", alphaIcon()),
-                      shortCut("影音", "播放器", "%removedrive%\\影音\\play.exe", "/fullscreen",
-                               solidIcon(qRgb(0, 120, 200))),
-                      shortCut("影音", "录音", "rec.bat")};
+    list.ShortCuts = {
+        shortCutRecord("游戏", "扫雷", "%removedrive%\\游戏\\扫雷.exe", "", alphaIcon()),
+        shortCutRecord("影音", "播放器", "%removedrive%\\影音\\play.exe", "/fullscreen",
+                       solidIcon(qRgb(0, 120, 200))),
+        shortCutRecord("影音", "录音", "rec.bat")};
     return list;
 }
 
@@ -120,11 +97,6 @@ JsonChange setRoot(const char* key, const QJsonValue& value) {
     };
 }
 
-QMap<QString, QByteArray> tableBytes(const Tdm& store) {
-    return {{"t_sc.dat", fileBytes(store.DataPath + "/t_sc.dat")},
-            {"t_scg.dat", fileBytes(store.DataPath + "/t_scg.dat")}};
-}
-
 } // namespace
 
 class TestListExchange : public QObject {
@@ -145,12 +117,12 @@ void TestListExchange::exportAndImportGiveTheSameList() {
     ExchangeWorld world;
     world.store.AddRecords(
         {{"办公", 0}, {"工具", 7}, {"游戏", 44}, {"Tom's", 3}},
-        {shortCut("办公", "文字处理", "%removedrive%\\Apps\\文字\\wps.exe", "/n",
-                  solidIcon(qRgb(200, 0, 0))),
-         shortCut("工具", "解压", "%removedrive%\\Apps\\7z\\7zFM.exe", "", alphaIcon()),
-         shortCut("工具", "脚本", "E:\\脚本\\run.bat", "-a \"x y\" %removedrive%\\data"),
-         shortCut("游戏", "扫雷", "/media/u/stick/扫雷.exe", "", solidIcon(qRgb(0, 90, 0))),
-         shortCut("已删除的分类", "孤儿", "%removedrive%\\old.com")});
+        {shortCutRecord("办公", "文字处理", "%removedrive%\\Apps\\文字\\wps.exe", "/n",
+                        solidIcon(qRgb(200, 0, 0))),
+         shortCutRecord("工具", "解压", "%removedrive%\\Apps\\7z\\7zFM.exe", "", alphaIcon()),
+         shortCutRecord("工具", "脚本", "E:\\脚本\\run.bat", "-a \"x y\" %removedrive%\\data"),
+         shortCutRecord("游戏", "扫雷", "/media/u/stick/扫雷.exe", "", solidIcon(qRgb(0, 90, 0))),
+         shortCutRecord("已删除的分类", "孤儿", "%removedrive%\\old.com")});
     world.store.SetGroupOrder({"游戏", "办公", "Tom's", "工具"});
     const QStringList original = listContents(world.store);
     const QString path = world.file("列表.json");
@@ -175,13 +147,14 @@ void TestListExchange::exportAndImportGiveTheSameList() {
 
 void TestListExchange::importAddsOnlyWhatIsNew() {
     ExchangeWorld world;
-    world.store.AddRecords({{"工具", 1}, {"办公", 2}},
-                           {shortCut("工具", "A", "a.exe"), shortCut("办公", "B", "b.exe")});
+    world.store.AddRecords({{"工具", 1}, {"办公", 2}}, {shortCutRecord("工具", "A", "a.exe"),
+                                                        shortCutRecord("办公", "B", "b.exe")});
     TListExport list;
     list.Groups = {{"游戏", 5}, {"工具", 9}, {"影音", 6}, {"游戏", 7}};
-    list.ShortCuts = {shortCut("工具", "A2", "a.exe"), shortCut("游戏", "G", "g.exe"),
-                      shortCut("工具", "T", "t.exe"), shortCut("影音", "G again", "g.exe"),
-                      shortCut("办公", "B upper", "B.EXE")};
+    list.ShortCuts = {shortCutRecord("工具", "A2", "a.exe"), shortCutRecord("游戏", "G", "g.exe"),
+                      shortCutRecord("工具", "T", "t.exe"),
+                      shortCutRecord("影音", "G again", "g.exe"),
+                      shortCutRecord("办公", "B upper", "B.EXE")};
     const QString path = world.writeList(ListToJson(list));
 
     const TImportSummary summary = ImportList(world.store, path);
@@ -317,7 +290,7 @@ void TestListExchange::hostileFileIsRefusedWithNothingChanged() {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
     ExchangeWorld world;
-    world.store.AddRecords({{"工具", 1}}, {shortCut("工具", "A", "a.exe", "", alphaIcon())});
+    world.store.AddRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe", "", alphaIcon())});
     const QStringList before = listContents(world.store);
     const auto bytesBefore = tableBytes(world.store);
     const QString path = world.writeList(content);
@@ -335,21 +308,15 @@ void TestListExchange::hostileFileIsRefusedWithNothingChanged() {
 // A failure on the last row leaves no trace of the rows before it.
 void TestListExchange::failingImportAddsNothing() {
     ExchangeWorld world;
-    world.store.AddRecords({{"工具", 1}}, {shortCut("工具", "A", "a.exe")});
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        raw.setDatabaseName(world.store.DataPath + "/t_sc.dat");
-        QVERIFY(raw.open());
-        QVERIFY(QSqlQuery(raw).exec("CREATE TRIGGER refuse BEFORE INSERT ON t_sc"
-                                    " WHEN NEW.FileName = 'last.exe'"
-                                    " BEGIN SELECT RAISE(ABORT, 'the drive failed'); END"));
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase("raw");
+    world.store.AddRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe")});
+    QCOMPARE(rawSql(world.store.DataPath + "/t_sc.dat",
+                    "CREATE TRIGGER refuse BEFORE INSERT ON t_sc WHEN NEW.FileName = 'last.exe'"
+                    " BEGIN SELECT RAISE(ABORT, 'the drive failed'); END"),
+             QVariant());
     world.store.ReopenStore();
     const QStringList before = listContents(world.store);
     TListExport list = sampleList();
-    list.ShortCuts.append(shortCut("游戏", "最后", "last.exe"));
+    list.ShortCuts.append(shortCutRecord("游戏", "最后", "last.exe"));
 
     const QString error =
         errorOf([&] { ImportList(world.store, world.writeList(ListToJson(list))); });

@@ -13,20 +13,6 @@
 #include <QToolButton>
 #include <stdexcept>
 
-namespace {
-
-// The real platform, with the shell's "open" only recorded.
-class ShellRecorder : public TestPlatform {
-public:
-    QStringList started;
-    void shellOpen(const std::string& file, const std::string&, const std::string&,
-                   ShowCommand) override {
-        started.append(QString::fromStdString(file));
-    }
-};
-
-} // namespace
-
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -266,8 +252,9 @@ private slots:
     void doubleClickChecksThatTheProgramExists() {
         QFETCH(QString, onDisk);
         QFETCH(bool, started);
+        // Declared first: the world's sandbox puts the platform back when it goes.
+        RecordingPlatform recorder;
         AppWorld world;
-        ShellRecorder recorder;
         recorder.exePath = world.sandbox.exePath().toStdString();
         setPlatform(&recorder);
         const QString program = world.sandbox.root() + "/tools/run.exe";
@@ -281,7 +268,7 @@ private slots:
         world.clickTab("G");
         world.list()->item(0)->setSelected(true);
         frmMain->RzListView1DblClick();
-        QCOMPARE(recorder.started, started ? QStringList{program} : QStringList());
+        QCOMPARE(recorder.openedFiles(), started ? QStringList{program} : QStringList());
     }
 
     // Names of megabytes are stored and used whole, but drawn cut short, so measuring them

@@ -1,3 +1,4 @@
+#include "AppWorld.h"
 #include "DesktopEntry.h"
 #include "PeFixture.h"
 #include "TestSupport.h"
@@ -10,28 +11,14 @@
 #include <QFile>
 #include <QIcon>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
 namespace {
 
-// The sandbox with an environment and an open store beside its executable.
-class FilesWorld {
+// A store sandbox with helpers that write the files to drop on it.
+class FilesWorld : public StoreSandbox {
 public:
-    FilesWorld() {
-        Env = &environment;
-        dm = &store;
-        store.DataModuleCreate();
-    }
-    ~FilesWorld() {
-        dm = nullptr;
-        Env = nullptr;
-    }
-    FilesWorld(const FilesWorld&) = delete;
-    FilesWorld& operator=(const FilesWorld&) = delete;
-
     QString path(const QString& relative) const { return sandbox.root() + "/" + relative; }
     QString write(const QString& relative, const QByteArray& content = "x") const {
         return sandbox.writeFile(relative, content);
@@ -39,17 +26,7 @@ public:
     QString writeDesktop(const QString& relative, const QByteArray& entry) const {
         return write(relative, "[Desktop Entry]\n" + entry);
     }
-
-    TestSandbox sandbox;
-    TEnvironment environment;
-    Tdm store;
 };
-
-TQShortCutList stored(const QString& group) {
-    TQShortCutList list;
-    dm->LoadShortCuts(group, list);
-    return list;
-}
 
 QStringList reasons(const TAddFilesResult& result) {
     QStringList lines;
@@ -289,7 +266,7 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
                                   "gone.desktop: 快捷方式指向的程序不存在",
                                   "missing.sh: 文件不存在",
                               }));
-    const TQShortCutList tools = stored("Tools");
+    const TQShortCutList tools = storedShortCuts("Tools");
     QCOMPARE(tools.size(), 2);
     QCOMPARE(result.Added.size(), 2);
     const TQShortCut& exe = tools[0].FileName.startsWith('%') ? tools[0] : tools[1];
@@ -301,28 +278,23 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
     QCOMPARE(fromEntry.DisplayName, QString("My Tool"));
     QCOMPARE(fromEntry.Parameters, QString("--fast"));
     QCOMPARE(centre(fromEntry.IconBitmap), qRgb(0, 200, 0));
-    QCOMPARE(stored("Games").size(), 1);
+    QCOMPARE(storedShortCuts("Games").size(), 1);
 }
 
 void TestShortcutFiles::storeFailureAddsNothing() {
     FilesWorld world;
     const QString first = world.write("a/first.sh");
     const QString second = world.write("a/second.sh");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(world.sandbox.exeDir() + "/data/t_sc.dat");
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec("CREATE TRIGGER refuse BEFORE INSERT ON t_sc"
-                                   " WHEN NEW.FileName LIKE '%second%'"
-                                   " BEGIN SELECT RAISE(ABORT, 'disk refused'); END"));
-    }
-    QSqlDatabase::removeDatabase("raw");
+    QCOMPARE(rawSql(world.sandbox.exeDir() + "/data/t_sc.dat",
+                    "CREATE TRIGGER refuse BEFORE INSERT ON t_sc WHEN NEW.FileName LIKE '%second%'"
+                    " BEGIN SELECT RAISE(ABORT, 'disk refused'); END"),
+             QVariant());
 
     const QString error = errorOf([&] { AddFilesAsShortCuts({first, second}, "Tools"); });
 
     QVERIFY2(error.contains("disk refused"), qPrintable(error));
     QVERIFY(!dm->ShortCutExists(first));
-    QVERIFY(stored("Tools").isEmpty());
+    QVERIFY(storedShortCuts("Tools").isEmpty());
 }
 
 void TestShortcutFiles::namedIconPictures() {

@@ -234,9 +234,7 @@ void TestShortcutIcon::readerTakesOnlyRegularFiles_data() {
 void TestShortcutIcon::readerTakesOnlyRegularFiles() {
     QFETCH(QString, entry);
     TestSandbox sandbox;
-    TEnvironment environment;
-    Env = &environment;
-    const auto noEnvironment = qScopeGuard([] { Env = nullptr; });
+    EnvScope env;
     const QString path = sandbox.root() + "/x.exe";
     if (entry == "fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);

@@ -8,30 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 #include <functional>
 
 namespace {
-
-// Runs one statement on its own connection to a table file, as another program would.
-QVariant rawSql(const QString& tableFile, const QString& statement) {
-    QVariant result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(tableFile);
-        if (!db.open())
-            return "<cannot open>";
-        QSqlQuery query(db);
-        if (!query.exec(statement))
-            result = "<failed>";
-        else if (query.next())
-            result = query.value(0);
-    }
-    QSqlDatabase::removeDatabase("raw");
-    return result;
-}
 
 QImage solidPicture(Qt::GlobalColor colour) {
     QImage image(32, 32, QImage::Format_RGB32);

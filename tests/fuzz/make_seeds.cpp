@@ -1,6 +1,7 @@
 // Writes the generated seed inputs of the fuzz targets: small PE files made by the test
 // fixture, a few BMP images and list files to import. Run: make_seeds <tests/fuzz folder>.
 #include "../testsupport/PeFixture.h"
+#include "../testsupport/ShortCutRecord.h"
 #include "uListExchange.h"
 
 #include <QBuffer>
@@ -30,27 +31,16 @@ QImage solid(int side, QImage::Format format) {
     return image;
 }
 
-TQShortCut shortCut(const QString& group, const QString& name, const QString& program,
-                    const QString& parameters, const QImage& icon) {
-    TQShortCut record;
-    record.GroupName = group;
-    record.DisplayName = name;
-    record.FileName = program;
-    record.Parameters = parameters;
-    record.IconBitmap = icon;
-    return record;
-}
-
 // Chinese names, icons, %removedrive% paths, a quote in a name, a shortcut of a deleted
 // category.
 TListExport sampleList() {
     TListExport list;
     list.Groups = {{"工具", 7}, {"Tom's", 44}};
-    list.ShortCuts = {
-        shortCut("工具", "解压", "%removedrive%\\Apps\\7z\\7zFM.exe", "-a \"x y\"",
-                 solid(32, QImage::Format_ARGB32)),
-        shortCut("Tom's", "脚本", "E:\\脚本\\run.bat", "", QImage()),
-        shortCut("已删除", "孤儿", "%removedrive%\\old.com", "", solid(16, QImage::Format_RGB32))};
+    list.ShortCuts = {shortCutRecord("工具", "解压", "%removedrive%\\Apps\\7z\\7zFM.exe",
+                                     "-a \"x y\"", solid(32, QImage::Format_ARGB32)),
+                      shortCutRecord("Tom's", "脚本", "E:\\脚本\\run.bat", "", QImage()),
+                      shortCutRecord("已删除", "孤儿", "%removedrive%\\old.com", "",
+                                     solid(16, QImage::Format_RGB32))};
     return list;
 }
 
@@ -58,9 +48,9 @@ TListExport sampleList() {
 TListExport repeatingList() {
     TListExport list;
     list.Groups = {{"g", 1}, {"新", 2}, {"新", 3}};
-    list.ShortCuts = {shortCut("g", "again", "f.bat", "", QImage()),
-                      shortCut("新", "one", "a.exe", "", QImage()),
-                      shortCut("新", "twice", "a.exe", "", QImage())};
+    list.ShortCuts = {shortCutRecord("g", "again", "f.bat", "", QImage()),
+                      shortCutRecord("新", "one", "a.exe", "", QImage()),
+                      shortCutRecord("新", "twice", "a.exe", "", QImage())};
     return list;
 }
 

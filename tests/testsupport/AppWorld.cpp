@@ -1,5 +1,6 @@
 #include "AppWorld.h"
 
+#include "ShortCutRecord.h"
 #include "uUiKit.h"
 
 #include <QCryptographicHash>
@@ -47,12 +48,7 @@ void AppWorld::addGroupTabs(const QStringList& names) {
 
 void AppWorld::addShortCut(const QString& group, const QString& display, const QString& fileName,
                            const QString& parameters, const QImage& icon) {
-    TQShortCut shortCut;
-    shortCut.GroupName = group;
-    shortCut.DisplayName = display;
-    shortCut.FileName = fileName;
-    shortCut.Parameters = parameters;
-    shortCut.IconBitmap = icon;
+    TQShortCut shortCut = shortCutRecord(group, display, fileName, parameters, icon);
     dm->AddShortCut(shortCut);
 }
 

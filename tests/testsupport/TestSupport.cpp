@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <cstdlib>
 
 TestSandbox::TestSandbox() {
@@ -20,6 +22,15 @@ TestSandbox::TestSandbox() {
 TestSandbox::~TestSandbox() {
     setPlatform(nullptr);
     qunsetenv("removedrive");
+}
+
+StoreSandbox::StoreSandbox() {
+    dm = &store;
+    store.DataModuleCreate();
+}
+
+StoreSandbox::~StoreSandbox() {
+    dm = nullptr;
 }
 
 QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& content) const {
@@ -120,4 +131,32 @@ QStringList relativeSorted(const QStringList& paths, const QString& root) {
         relative.append(path.startsWith(root) ? path.mid(root.size()) : "<outside> " + path);
     relative.sort();
     return relative;
+}
+
+namespace {
+
+QVariant firstValue(const QSqlDatabase& db, const QString& statement) {
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        return "<failed>";
+    return query.next() ? query.value(0) : QVariant();
+}
+
+} // namespace
+
+// The connection is removed on every path, so the next call can add it again.
+QVariant rawSql(const QString& tableFile, const QString& statement) {
+    QVariant result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(tableFile);
+        result = db.open() ? firstValue(db, statement) : QVariant("<cannot open>");
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return result;
+}
+
+QMap<QString, QByteArray> tableBytes(const Tdm& store) {
+    return {{"t_sc.dat", fileBytes(store.DataPath + "/t_sc.dat")},
+            {"t_scg.dat", fileBytes(store.DataPath + "/t_scg.dat")}};
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "PlatformLinux.h"
+#include "uDataModule.h"
 #include "uEnvironment.h"
 
+#include <QMap>
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -25,6 +28,31 @@ public:
     }
     std::vector<std::string> logicalDrives() const override {
         return drives ? *drives : LinuxPlatform::logicalDrives();
+    }
+};
+
+// The real platform, except that the shell's "open" is only recorded: the tests must not
+// bring up a file manager.
+class RecordingPlatform : public TestPlatform {
+public:
+    struct ShellCall {
+        std::string file;
+        std::string parameters;
+        std::string workingFolder;
+        ShowCommand show;
+    };
+    std::vector<ShellCall> calls;
+
+    void shellOpen(const std::string& file, const std::string& parameters,
+                   const std::string& workingFolder, ShowCommand show) override {
+        calls.push_back({file, parameters, workingFolder, show});
+    }
+    // The files handed to the shell, in order.
+    QStringList openedFiles() const {
+        QStringList files;
+        for (const ShellCall& call : calls)
+            files.append(QString::fromStdString(call.file));
+        return files;
     }
 };
 
@@ -91,6 +119,20 @@ private:
     TEnvironment m_environment;
 };
 
+// A sandbox with an environment and a store opened beside its executable, installed as dm
+// for its lifetime.
+class StoreSandbox {
+public:
+    StoreSandbox();
+    ~StoreSandbox();
+    StoreSandbox(const StoreSandbox&) = delete;
+    StoreSandbox& operator=(const StoreSandbox&) = delete;
+
+    TestSandbox sandbox;
+    EnvScope environment;
+    Tdm store;
+};
+
 // Writes an executable shell script that records its working folder (links resolved) and
 // its arguments into `outputPath`; the record appears whole, once the script has run.
 QString writeRecorderScript(const QString& path, const QString& outputPath);
@@ -124,6 +166,12 @@ private:
     QString m_mountPoint;
     QString m_refusal;
 };
+
+// Runs one statement on its own connection to a table file, as another program would: its
+// first value, "<failed>" when it fails, "<cannot open>" when the file does not open.
+QVariant rawSql(const QString& tableFile, const QString& statement);
+// The bytes of both table files of `store`, by file name.
+QMap<QString, QByteArray> tableBytes(const Tdm& store);
 
 // The message of the KeldaError that `operation` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& operation);
