@@ -2,8 +2,8 @@
 
 #include "DesktopEntry.h"
 #include "DrivePath.h"
-#include "HotKeyText.h"
 #include "FolderTreeLinux.h"
+#include "HotKeyText.h"
 #include "InstanceLockLinux.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
@@ -29,9 +29,7 @@
 #include <climits>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -217,30 +215,6 @@ QByteArray autostartEntry(const QString& executable) {
              desktopStringValue(executable), desktopIcon(executable))
         .toUtf8();
 }
-
-// --- program icon
-
-// A regular file read with pread at the offsets the icon reader asks for.
-class DescriptorSource : public PeSource {
-public:
-    DescriptorSource(int descriptor, std::uint64_t size) : m_descriptor(descriptor), m_size(size) {}
-    std::uint64_t size() const override { return m_size; }
-    bool read(std::uint64_t offset, std::size_t length, std::uint8_t* out) const override {
-        while (length > 0) {
-            const ssize_t got = ::pread(m_descriptor, out, length, off_t(offset));
-            if (got <= 0)
-                return false;
-            out += got;
-            offset += std::uint64_t(got);
-            length -= std::size_t(got);
-        }
-        return true;
-    }
-
-private:
-    int m_descriptor;
-    std::uint64_t m_size;
-};
 
 // --- shortcut files
 
@@ -446,19 +420,8 @@ bool LinuxPlatform::pathFitsLimit(const std::string& path) const {
     return path.size() < PATH_MAX;
 }
 
-// Opened without waiting, so a FIFO named like a program cannot stop KELDA; only a regular
-// file is read.
 std::vector<std::uint8_t> LinuxPlatform::firstIconOfExecutable(const std::string& path) const {
-    const int descriptor =
-        ::open(QFile::encodeName(fromStd(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return {};
-    std::vector<std::uint8_t> icon;
-    struct stat info {};
-    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
-        icon = firstIconFromPeSource(DescriptorSource(descriptor, std::uint64_t(info.st_size)));
-    ::close(descriptor);
-    return icon;
+    return firstIconFromPeFile(path);
 }
 
 std::string LinuxPlatform::fileVersion() const {
