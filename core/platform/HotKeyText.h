@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,34 @@ struct HotKey {
 // One combination of modifiers and exactly one key; nullopt for anything else (several
 // combinations, unknown modifiers, no key).
 std::optional<HotKey> parse(const std::string& text);
+
+// Keys the text names by a word. Each platform maps them to its own key codes through a table
+// in this order.
+enum class NamedKey {
+    Space,
+    Esc,
+    Tab,
+    Backspace,
+    Return,
+    Enter,
+    Ins,
+    Del,
+    Pause,
+    Print,
+    Home,
+    End,
+    Left,
+    Up,
+    Right,
+    Down,
+    PgUp,
+    PgDown,
+    ScrollLock,
+};
+constexpr std::size_t NamedKeyCount = std::size_t(NamedKey::ScrollLock) + 1;
+
+// The named key `key` stands for; nullopt for a character key or a function key.
+std::optional<NamedKey> namedKey(const std::string& key);
 
 // 1 to 35 for "F1" to "F35", otherwise 0.
 int functionKeyNumber(const std::string& key);

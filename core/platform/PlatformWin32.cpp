@@ -11,6 +11,7 @@
 #include <shlobj.h>
 
 #include <cwchar>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -543,21 +544,19 @@ UINT modifierFlags(unsigned modifiers) {
     return flags;
 }
 
+// In the order of hotkeytext::NamedKey.
+const UINT NamedVirtualKeys[] = {VK_SPACE,  VK_ESCAPE, VK_TAB,    VK_BACK,  VK_RETURN,
+                                 VK_RETURN, VK_INSERT, VK_DELETE, VK_PAUSE, VK_SNAPSHOT,
+                                 VK_HOME,   VK_END,    VK_LEFT,   VK_UP,    VK_RIGHT,
+                                 VK_DOWN,   VK_PRIOR,  VK_NEXT,   VK_SCROLL};
+static_assert(std::size(NamedVirtualKeys) == hotkeytext::NamedKeyCount);
+
 // The virtual-key code of a key as Qt's portable text names it; 0 when the keyboard lacks it.
 UINT virtualKeyOf(const std::string& key) {
     if (const int number = hotkeytext::functionKeyNumber(key))
         return number <= 24 ? VK_F1 + (number - 1) : 0;
-    static const std::pair<const char*, UINT> named[] = {
-        {"Space", VK_SPACE},      {"Esc", VK_ESCAPE},    {"Tab", VK_TAB},
-        {"Backspace", VK_BACK},   {"Return", VK_RETURN}, {"Enter", VK_RETURN},
-        {"Ins", VK_INSERT},       {"Del", VK_DELETE},    {"Pause", VK_PAUSE},
-        {"Print", VK_SNAPSHOT},   {"Home", VK_HOME},     {"End", VK_END},
-        {"Left", VK_LEFT},        {"Up", VK_UP},         {"Right", VK_RIGHT},
-        {"Down", VK_DOWN},        {"PgUp", VK_PRIOR},    {"PgDown", VK_NEXT},
-        {"ScrollLock", VK_SCROLL}};
-    for (const auto& [name, code] : named)
-        if (key == name)
-            return code;
+    if (const std::optional<hotkeytext::NamedKey> named = hotkeytext::namedKey(key))
+        return NamedVirtualKeys[std::size_t(*named)];
     if (key.size() != 1)
         return 0;
     const char c = key[0];
