@@ -783,7 +783,7 @@ FolderProtection Win32Platform::folderProtection(const std::string& folder) cons
                               knownFolder(FOLDERID_Music), knownFolder(FOLDERID_Pictures),
                               knownFolder(FOLDERID_Videos)}))
         return FolderProtection::UserFolder;
-    const std::wstring module = toWide(executablePath());
+    const std::wstring module = modulePath();
     const std::wstring programFolder = module.substr(0, module.find_last_of(L"\\/"));
     if (holdsAny(comparable, {programFolder, programFolder + L"\\data"}))
         return FolderProtection::ProgramFolder;
