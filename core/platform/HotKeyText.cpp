@@ -92,4 +92,13 @@ bool usableGlobally(const HotKey& hotKey) {
     return functionKeyNumber(hotKey.key) != 0 || typesNothing(hotKey.key);
 }
 
+std::variant<HotKey, HotKeyOutcome> requestedHotKey(const std::string& keys) {
+    if (keys.empty())
+        return HotKeyOutcome::Released;
+    const std::optional<HotKey> hotKey = parse(keys);
+    if (!hotKey || !usableGlobally(*hotKey))
+        return HotKeyOutcome::Unusable;
+    return *hotKey;
+}
+
 } // namespace hotkeytext

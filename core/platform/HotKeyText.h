@@ -3,6 +3,16 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <variant>
+
+// What became of a request for a global hotkey.
+enum class HotKeyOutcome {
+    Taken,       // the combination now belongs to this program
+    Released,    // no hotkey was asked for; an earlier one is given back
+    Unsupported, // this desktop lets no program take keys for itself (Wayland, no display)
+    Busy,        // another program holds the combination
+    Unusable,    // not one combination of modifiers and a key this keyboard has
+};
 
 // Key combinations for the global hotkey as text, in Qt's portable form ("Ctrl+Alt+K",
 // "Shift+F12", "Ctrl++"). Plain standard C++, so the Windows code can use it.
@@ -53,5 +63,9 @@ int functionKeyNumber(const std::string& key);
 // A key that other programs need for typing is only taken together with Ctrl, Alt or Meta;
 // function keys, and keys that type nothing, may go alone.
 bool usableGlobally(const HotKey& hotKey);
+
+// What the text of the hotkey setting asks for: the combination to take, else the outcome
+// without one (Released for an empty text, Unusable for one that is no global hotkey).
+std::variant<HotKey, HotKeyOutcome> requestedHotKey(const std::string& keys);
 
 } // namespace hotkeytext

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HotKeyText.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,15 +10,6 @@
 
 // Show commands of the shell "open" verb (the Win32 values).
 enum ShowCommand { ShowNormal = 1, ShowPlain = 5 };
-
-// What became of a request for a global hotkey.
-enum class HotKeyOutcome {
-    Taken,       // the combination now belongs to this program
-    Released,    // no hotkey was asked for; an earlier one is given back
-    Unsupported, // this desktop lets no program take keys for itself (Wayland, no display)
-    Busy,        // another program holds the combination
-    Unusable,    // not one combination of modifiers and a key this keyboard has
-};
 
 // What a shortcut file of the desktop points to. `program` is empty when the file is a
 // shortcut that names no program (a web link, a damaged file).

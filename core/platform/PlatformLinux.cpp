@@ -30,6 +30,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <variant>
 
 namespace {
 
@@ -289,18 +290,16 @@ bool LinuxPlatform::globalHotKeysSupported() const {
 
 HotKeyOutcome LinuxPlatform::setGlobalHotKey(const std::string& keys,
                                              std::function<void()> pressed) {
+    const std::variant<hotkeytext::HotKey, HotKeyOutcome> request =
+        hotkeytext::requestedHotKey(keys);
+    if (const auto* hotKey = std::get_if<hotkeytext::HotKey>(&request)) {
+        if (!m_hotKey)
+            m_hotKey = std::make_unique<X11HotKey>();
+        return m_hotKey->take(*hotKey, std::move(pressed));
+    }
     if (m_hotKey)
         m_hotKey->release();
-    if (keys.empty())
-        return HotKeyOutcome::Released;
-    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys);
-    if (!hotKey || !hotkeytext::usableGlobally(*hotKey))
-        return HotKeyOutcome::Unusable;
-    if (!X11HotKey::available())
-        return HotKeyOutcome::Unsupported;
-    if (!m_hotKey)
-        m_hotKey = std::make_unique<X11HotKey>();
-    return m_hotKey->take(*hotKey, std::move(pressed));
+    return std::get<HotKeyOutcome>(request);
 }
 
 std::optional<std::string> LinuxPlatform::processVariable(const std::string& name) const {

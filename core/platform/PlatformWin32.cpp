@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -623,18 +624,20 @@ HotKeyOutcome Win32Platform::setGlobalHotKey(const std::string& keys,
         UnregisterHotKey(static_cast<HWND>(m_hotKeyWindow), HotKeyId);
     m_hotKeyRegistered = false;
     m_handlers.hotKeyPressed = nullptr;
-    if (keys.empty())
-        return HotKeyOutcome::Released;
-    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys);
-    const UINT virtualKey = hotKey ? virtualKeyOf(hotKey->key) : 0;
-    if (!hotKey || !hotkeytext::usableGlobally(*hotKey) || virtualKey == 0)
+    const std::variant<hotkeytext::HotKey, HotKeyOutcome> request =
+        hotkeytext::requestedHotKey(keys);
+    if (const auto* outcome = std::get_if<HotKeyOutcome>(&request))
+        return *outcome;
+    const hotkeytext::HotKey& hotKey = std::get<hotkeytext::HotKey>(request);
+    const UINT virtualKey = virtualKeyOf(hotKey.key);
+    if (virtualKey == 0)
         return HotKeyOutcome::Unusable;
     if (!m_hotKeyWindow)
         m_hotKeyWindow = createMessageWindow(HotKeyWindowClass, &m_handlers);
     if (!m_hotKeyWindow)
         return HotKeyOutcome::Unsupported;
     if (!RegisterHotKey(static_cast<HWND>(m_hotKeyWindow), HotKeyId,
-                        modifierFlags(hotKey->modifiers), virtualKey))
+                        modifierFlags(hotKey.modifiers), virtualKey))
         return HotKeyOutcome::Busy;
     m_hotKeyRegistered = true;
     m_handlers.hotKeyPressed = std::move(pressed);
