@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -27,8 +26,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <variant>
 
