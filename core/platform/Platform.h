@@ -92,9 +92,11 @@ public:
 
     // Hidden entries: shown by enumerations but not descended into by the search.
     virtual bool isHiddenEntry(const std::string& path) const = 0;
-    // Deletes a folder with everything in it, as far as it goes: a read-only file stays, with
-    // the folders that hold it. A link inside is removed as an entry, never followed, and a
-    // link given as the folder is left alone. True when the folder itself was removed.
+    // Deletes a folder with everything in it, as far as it goes: a read-only file stays, a
+    // volume mounted inside (a mount point) is left whole, and the folders that hold either
+    // stay too. A link inside is removed as an entry, never followed, and a link given as the
+    // folder is left alone. True when the folder itself was removed, so false whenever
+    // something stays.
     virtual bool deleteFolderTree(const std::string& folder) = 0;
     // Whether `folder` (a program's folder, given with or without its closing separator) must
     // be kept whole, and why; None for a folder that does not exist.
