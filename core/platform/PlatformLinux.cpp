@@ -246,10 +246,15 @@ QString runtimeFolder() {
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
+// A file of the runtime folder named after the instance, as the system spells its path.
+std::string runtimeFilePath(const std::string& name, const QString& suffix) {
+    return QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + suffix).toStdString();
+}
+
 // --- second start: a socket beside the lock carries the request to show the window
 
 std::string requestSocketPath(const std::string& name) {
-    return QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".socket").toStdString();
+    return runtimeFilePath(name, ".socket");
 }
 
 } // namespace
@@ -266,9 +271,8 @@ std::string LinuxPlatform::executablePath() const {
 bool LinuxPlatform::acquireSingleInstance(const std::string& name) {
     if (m_instanceLock)
         return true;
-    const std::string path =
-        QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".lock").toStdString();
-    return InstanceLock::acquire(path, m_instanceLock) != InstanceLock::Outcome::HeldByLiveInstance;
+    return InstanceLock::acquire(runtimeFilePath(name, ".lock"), m_instanceLock) !=
+           InstanceLock::Outcome::HeldByLiveInstance;
 }
 
 bool LinuxPlatform::signalRunningInstance(const std::string& name) {
