@@ -2,8 +2,8 @@
 #include "uDataModule.h"
 #include "uFallbackFont.h"
 #include "uFrmMain.h"
-#include "uStoreAtStart.h"
 #include "uLanguage.h"
+#include "uStoreAtStart.h"
 #include "uUiKit.h"
 
 #include <QTimer>
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // Benchmark hook: the start-up benchmark times the start until the loop is first idle.
     if (qEnvironmentVariableIsSet("KELDA_QUIT_WHEN_IDLE"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    // The rolling backup, once the window has been painted and the loop is idle.
+    // The rolling backup: a second after the start, then every hour.
     frmMain->StartIdleBackups();
     app.exec();
 

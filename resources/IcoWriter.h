@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 // Writes a Windows .ico file image with one 32-bit entry per picture, in the given order: each
@@ -67,6 +68,18 @@ inline std::vector<std::uint8_t> icoFile(const std::vector<Picture>& pictures) {
     for (const std::vector<std::uint8_t>& image : images)
         ico.insert(ico.end(), image.begin(), image.end());
     return ico;
+}
+
+// Writes the .ico file of the pictures to `path`; false when any step fails. The file is closed
+// whatever happens.
+inline bool writeFile(const char* path, const std::vector<Picture>& pictures) {
+    const std::vector<std::uint8_t> ico = icoFile(pictures);
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(ico.data(), 1, ico.size(), file) == ico.size();
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
 }
 
 } // namespace icowriter

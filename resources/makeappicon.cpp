@@ -38,9 +38,5 @@ int main(int argc, char** argv) {
     }
     std::sort(pictures.begin(), pictures.end(),
               [](const auto& a, const auto& b) { return a.width > b.width; });
-    const std::vector<std::uint8_t> ico = icowriter::icoFile(pictures);
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (!file || std::fwrite(ico.data(), 1, ico.size(), file) != ico.size() || std::fclose(file))
-        return 1;
-    return 0;
+    return icowriter::writeFile(argv[1], pictures) ? 0 : 1;
 }

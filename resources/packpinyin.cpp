@@ -4,7 +4,6 @@
 // names one reading: 乐 would lack yue), without its tone mark. ü becomes two syllables, "v" as
 // input methods type it and "u" as names are usually spelled (吕: "lv" and "lu").
 // The output defines the arrays that uPinyinTable.h declares.
-#include <QFile>
 #include <QString>
 #include <QStringList>
 

@@ -56,20 +56,6 @@ inline bool beginsWith(const std::string& path, const std::string& prefix, bool 
     return ignoreCase ? asciiLower(start) == asciiLower(prefix) : start == prefix;
 }
 
-// A letter drive compares the first two characters without case; any other drive (a share
-// or a mount point) must be followed by a separator or the end of the path. A drive that
-// ends in a separator, such as the root "/", holds every path that begins with it.
-inline bool pathBeginsWithDrive(const std::string& path, const std::string& drive) {
-    if (drive.empty() || path.size() < drive.size())
-        return false;
-    if (isLetterDrive(drive))
-        return beginsWith(path, drive, true);
-    if (!beginsWith(path, drive, isNetworkPath(drive)))
-        return false;
-    return path.size() == drive.size() || isSeparator(drive.back()) ||
-           isSeparator(path[drive.size()]);
-}
-
 // True when `path` is `folder` or lies inside it; both are full paths without closing
 // separators, except a root such as "/" or "E:\\", which keeps its own.
 inline bool folderHolds(const std::string& folder, const std::string& path, bool ignoreCase) {
@@ -77,6 +63,15 @@ inline bool folderHolds(const std::string& folder, const std::string& path, bool
         return false;
     return path.size() == folder.size() || isSeparator(folder.back()) ||
            isSeparator(path[folder.size()]);
+}
+
+// A letter drive compares the first two characters without case; any other drive (a share
+// or a mount point) must be followed by a separator or the end of the path. A drive that
+// ends in a separator, such as the root "/", holds every path that begins with it.
+inline bool pathBeginsWithDrive(const std::string& path, const std::string& drive) {
+    if (isLetterDrive(drive))
+        return beginsWith(path, drive, true);
+    return folderHolds(drive, path, isNetworkPath(drive));
 }
 
 } // namespace drivepath

@@ -1,5 +1,6 @@
 #include "HotKeyText.h"
 
+#include <iterator>
 #include <vector>
 
 namespace hotkeytext {
@@ -34,15 +35,15 @@ std::vector<std::string> partsOf(const std::string& text) {
     return parts;
 }
 
+const char* const NamedKeyTexts[] = {
+    "Space", "Esc", "Tab",  "Backspace", "Return", "Enter", "Ins",  "Del",    "Pause",     "Print",
+    "Home",  "End", "Left", "Up",        "Right",  "Down",  "PgUp", "PgDown", "ScrollLock"};
+static_assert(std::size(NamedKeyTexts) == NamedKeyCount);
+
 // Keys that produce no character.
 bool typesNothing(const std::string& key) {
-    static const char* const silent[] = {
-        "Esc",  "Tab", "Backspace", "Return", "Enter", "Ins",  "Del",  "Pause",  "Print",
-        "Home", "End", "Left",      "Up",     "Right", "Down", "PgUp", "PgDown", "ScrollLock"};
-    for (const char* name : silent)
-        if (key == name)
-            return true;
-    return false;
+    const std::optional<NamedKey> named = namedKey(key);
+    return named && *named != NamedKey::Space;
 }
 
 } // namespace
@@ -66,6 +67,13 @@ std::optional<HotKey> parse(const std::string& text) {
     return hotKey;
 }
 
+std::optional<NamedKey> namedKey(const std::string& key) {
+    for (std::size_t i = 0; i < NamedKeyCount; ++i)
+        if (key == NamedKeyTexts[i])
+            return NamedKey(i);
+    return std::nullopt;
+}
+
 int functionKeyNumber(const std::string& key) {
     if (key.size() < 2 || key.size() > 3 || key[0] != 'F')
         return 0;
@@ -82,6 +90,15 @@ bool usableGlobally(const HotKey& hotKey) {
     if (hotKey.modifiers & (Ctrl | Alt | Meta))
         return true;
     return functionKeyNumber(hotKey.key) != 0 || typesNothing(hotKey.key);
+}
+
+std::variant<HotKey, HotKeyOutcome> requestedHotKey(const std::string& keys) {
+    if (keys.empty())
+        return HotKeyOutcome::Released;
+    const std::optional<HotKey> hotKey = parse(keys);
+    if (!hotKey || !usableGlobally(*hotKey))
+        return HotKeyOutcome::Unusable;
+    return *hotKey;
 }
 
 } // namespace hotkeytext

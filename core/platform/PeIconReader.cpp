@@ -1,11 +1,19 @@
 #include "PeIconReader.h"
 
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+
+#ifdef _WIN32
+#include <filesystem>
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 // Reads the first icon of a PE file without the system's help. Every number read from the
 // file is untrusted: offsets and sizes are checked against the file before use, and any
@@ -96,6 +104,7 @@ private:
     const Bytes& m_bytes;
 };
 
+#ifdef _WIN32
 // A file read piece by piece with seeks.
 class StreamSource : public PeSource {
 public:
@@ -112,6 +121,29 @@ private:
     std::ifstream& m_file;
     std::uint64_t m_size;
 };
+#else
+// A regular file read with pread at the offsets the reader asks for.
+class DescriptorSource : public PeSource {
+public:
+    DescriptorSource(int descriptor, std::uint64_t size) : m_descriptor(descriptor), m_size(size) {}
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, std::size_t length, std::uint8_t* out) const override {
+        while (length > 0) {
+            const ssize_t got = ::pread(m_descriptor, out, length, off_t(offset));
+            if (got <= 0)
+                return false;
+            out += got;
+            offset += std::uint64_t(got);
+            length -= std::size_t(got);
+        }
+        return true;
+    }
+
+private:
+    int m_descriptor;
+    std::uint64_t m_size;
+};
+#endif
 
 struct Section {
     std::uint32_t virtualAddress;
@@ -371,6 +403,7 @@ std::vector<std::uint8_t> firstIconFromPeImage(const std::vector<std::uint8_t>& 
     return firstIconFromPeSource(MemorySource(image));
 }
 
+#ifdef _WIN32
 std::vector<std::uint8_t> firstIconFromPeFile(const std::string& path) {
     std::error_code error;
     const std::filesystem::path file = std::filesystem::u8path(path);
@@ -382,3 +415,18 @@ std::vector<std::uint8_t> firstIconFromPeFile(const std::string& path) {
         return {};
     return firstIconFromPeSource(StreamSource(stream, size));
 }
+#else
+// Opened without waiting, so a FIFO named like a program cannot block the caller; only a
+// regular file is read.
+std::vector<std::uint8_t> firstIconFromPeFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    std::vector<std::uint8_t> icon;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        icon = firstIconFromPeSource(DescriptorSource(descriptor, std::uint64_t(info.st_size)));
+    ::close(descriptor);
+    return icon;
+}
+#endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HotKeyText.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,15 +10,6 @@
 
 // Show commands of the shell "open" verb (the Win32 values).
 enum ShowCommand { ShowNormal = 1, ShowPlain = 5 };
-
-// What became of a request for a global hotkey.
-enum class HotKeyOutcome {
-    Taken,       // the combination now belongs to this program
-    Released,    // no hotkey was asked for; an earlier one is given back
-    Unsupported, // this desktop lets no program take keys for itself (Wayland, no display)
-    Busy,        // another program holds the combination
-    Unusable,    // not one combination of modifiers and a key this keyboard has
-};
 
 // What a shortcut file of the desktop points to. `program` is empty when the file is a
 // shortcut that names no program (a web link, a damaged file).
@@ -99,9 +92,11 @@ public:
 
     // Hidden entries: shown by enumerations but not descended into by the search.
     virtual bool isHiddenEntry(const std::string& path) const = 0;
-    // Deletes a folder with everything in it, as far as it goes: a read-only file stays, with
-    // the folders that hold it. A link inside is removed as an entry, never followed, and a
-    // link given as the folder is left alone. True when the folder itself was removed.
+    // Deletes a folder with everything in it, as far as it goes: a read-only file stays, a
+    // volume mounted inside (a mount point) is left whole, and the folders that hold either
+    // stay too. A link inside is removed as an entry, never followed, and a link given as the
+    // folder is left alone. True when the folder itself was removed, so false whenever
+    // something stays.
     virtual bool deleteFolderTree(const std::string& folder) = 0;
     // Whether `folder` (a program's folder, given with or without its closing separator) must
     // be kept whole, and why; None for a folder that does not exist.

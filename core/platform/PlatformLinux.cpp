@@ -2,8 +2,8 @@
 
 #include "DesktopEntry.h"
 #include "DrivePath.h"
-#include "HotKeyText.h"
 #include "FolderTreeLinux.h"
+#include "HotKeyText.h"
 #include "InstanceLockLinux.h"
 #include "KeldaError.h"
 #include "PeIconReader.h"
@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -27,11 +26,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -218,30 +214,6 @@ QByteArray autostartEntry(const QString& executable) {
         .toUtf8();
 }
 
-// --- program icon
-
-// A regular file read with pread at the offsets the icon reader asks for.
-class DescriptorSource : public PeSource {
-public:
-    DescriptorSource(int descriptor, std::uint64_t size) : m_descriptor(descriptor), m_size(size) {}
-    std::uint64_t size() const override { return m_size; }
-    bool read(std::uint64_t offset, std::size_t length, std::uint8_t* out) const override {
-        while (length > 0) {
-            const ssize_t got = ::pread(m_descriptor, out, length, off_t(offset));
-            if (got <= 0)
-                return false;
-            out += got;
-            offset += std::uint64_t(got);
-            length -= std::size_t(got);
-        }
-        return true;
-    }
-
-private:
-    int m_descriptor;
-    std::uint64_t m_size;
-};
-
 // --- shortcut files
 
 bool isDesktopFile(const QString& path) {
@@ -274,10 +246,15 @@ QString runtimeFolder() {
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
+// A file of the runtime folder named after the instance, as the system spells its path.
+std::string runtimeFilePath(const std::string& name, const QString& suffix) {
+    return QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + suffix).toStdString();
+}
+
 // --- second start: a socket beside the lock carries the request to show the window
 
 std::string requestSocketPath(const std::string& name) {
-    return QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".socket").toStdString();
+    return runtimeFilePath(name, ".socket");
 }
 
 } // namespace
@@ -294,9 +271,8 @@ std::string LinuxPlatform::executablePath() const {
 bool LinuxPlatform::acquireSingleInstance(const std::string& name) {
     if (m_instanceLock)
         return true;
-    const std::string path =
-        QFile::encodeName(runtimeFolder() + "/" + fromStd(name) + ".lock").toStdString();
-    return InstanceLock::acquire(path, m_instanceLock) != InstanceLock::Outcome::HeldByLiveInstance;
+    return InstanceLock::acquire(runtimeFilePath(name, ".lock"), m_instanceLock) !=
+           InstanceLock::Outcome::HeldByLiveInstance;
 }
 
 bool LinuxPlatform::signalRunningInstance(const std::string& name) {
@@ -315,18 +291,16 @@ bool LinuxPlatform::globalHotKeysSupported() const {
 
 HotKeyOutcome LinuxPlatform::setGlobalHotKey(const std::string& keys,
                                              std::function<void()> pressed) {
+    const std::variant<hotkeytext::HotKey, HotKeyOutcome> request =
+        hotkeytext::requestedHotKey(keys);
+    if (const auto* hotKey = std::get_if<hotkeytext::HotKey>(&request)) {
+        if (!m_hotKey)
+            m_hotKey = std::make_unique<X11HotKey>();
+        return m_hotKey->take(*hotKey, std::move(pressed));
+    }
     if (m_hotKey)
         m_hotKey->release();
-    if (keys.empty())
-        return HotKeyOutcome::Released;
-    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys);
-    if (!hotKey || !hotkeytext::usableGlobally(*hotKey))
-        return HotKeyOutcome::Unusable;
-    if (!X11HotKey::available())
-        return HotKeyOutcome::Unsupported;
-    if (!m_hotKey)
-        m_hotKey = std::make_unique<X11HotKey>();
-    return m_hotKey->take(*hotKey, std::move(pressed));
+    return std::get<HotKeyOutcome>(request);
 }
 
 std::optional<std::string> LinuxPlatform::processVariable(const std::string& name) const {
@@ -446,19 +420,8 @@ bool LinuxPlatform::pathFitsLimit(const std::string& path) const {
     return path.size() < PATH_MAX;
 }
 
-// Opened without waiting, so a FIFO named like a program cannot stop KELDA; only a regular
-// file is read.
 std::vector<std::uint8_t> LinuxPlatform::firstIconOfExecutable(const std::string& path) const {
-    const int descriptor =
-        ::open(QFile::encodeName(fromStd(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return {};
-    std::vector<std::uint8_t> icon;
-    struct stat info {};
-    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
-        icon = firstIconFromPeSource(DescriptorSource(descriptor, std::uint64_t(info.st_size)));
-    ::close(descriptor);
-    return icon;
+    return firstIconFromPeFile(path);
 }
 
 std::string LinuxPlatform::fileVersion() const {

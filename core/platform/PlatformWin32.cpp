@@ -11,8 +11,10 @@
 #include <shlobj.h>
 
 #include <cwchar>
+#include <iterator>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -543,21 +545,19 @@ UINT modifierFlags(unsigned modifiers) {
     return flags;
 }
 
+// In the order of hotkeytext::NamedKey.
+const UINT NamedVirtualKeys[] = {VK_SPACE,  VK_ESCAPE, VK_TAB,    VK_BACK,  VK_RETURN,
+                                 VK_RETURN, VK_INSERT, VK_DELETE, VK_PAUSE, VK_SNAPSHOT,
+                                 VK_HOME,   VK_END,    VK_LEFT,   VK_UP,    VK_RIGHT,
+                                 VK_DOWN,   VK_PRIOR,  VK_NEXT,   VK_SCROLL};
+static_assert(std::size(NamedVirtualKeys) == hotkeytext::NamedKeyCount);
+
 // The virtual-key code of a key as Qt's portable text names it; 0 when the keyboard lacks it.
 UINT virtualKeyOf(const std::string& key) {
     if (const int number = hotkeytext::functionKeyNumber(key))
         return number <= 24 ? VK_F1 + (number - 1) : 0;
-    static const std::pair<const char*, UINT> named[] = {
-        {"Space", VK_SPACE},      {"Esc", VK_ESCAPE},    {"Tab", VK_TAB},
-        {"Backspace", VK_BACK},   {"Return", VK_RETURN}, {"Enter", VK_RETURN},
-        {"Ins", VK_INSERT},       {"Del", VK_DELETE},    {"Pause", VK_PAUSE},
-        {"Print", VK_SNAPSHOT},   {"Home", VK_HOME},     {"End", VK_END},
-        {"Left", VK_LEFT},        {"Up", VK_UP},         {"Right", VK_RIGHT},
-        {"Down", VK_DOWN},        {"PgUp", VK_PRIOR},    {"PgDown", VK_NEXT},
-        {"ScrollLock", VK_SCROLL}};
-    for (const auto& [name, code] : named)
-        if (key == name)
-            return code;
+    if (const std::optional<hotkeytext::NamedKey> named = hotkeytext::namedKey(key))
+        return NamedVirtualKeys[std::size_t(*named)];
     if (key.size() != 1)
         return 0;
     const char c = key[0];
@@ -624,18 +624,20 @@ HotKeyOutcome Win32Platform::setGlobalHotKey(const std::string& keys,
         UnregisterHotKey(static_cast<HWND>(m_hotKeyWindow), HotKeyId);
     m_hotKeyRegistered = false;
     m_handlers.hotKeyPressed = nullptr;
-    if (keys.empty())
-        return HotKeyOutcome::Released;
-    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys);
-    const UINT virtualKey = hotKey ? virtualKeyOf(hotKey->key) : 0;
-    if (!hotKey || !hotkeytext::usableGlobally(*hotKey) || virtualKey == 0)
+    const std::variant<hotkeytext::HotKey, HotKeyOutcome> request =
+        hotkeytext::requestedHotKey(keys);
+    if (const auto* outcome = std::get_if<HotKeyOutcome>(&request))
+        return *outcome;
+    const hotkeytext::HotKey& hotKey = std::get<hotkeytext::HotKey>(request);
+    const UINT virtualKey = virtualKeyOf(hotKey.key);
+    if (virtualKey == 0)
         return HotKeyOutcome::Unusable;
     if (!m_hotKeyWindow)
         m_hotKeyWindow = createMessageWindow(HotKeyWindowClass, &m_handlers);
     if (!m_hotKeyWindow)
         return HotKeyOutcome::Unsupported;
     if (!RegisterHotKey(static_cast<HWND>(m_hotKeyWindow), HotKeyId,
-                        modifierFlags(hotKey->modifiers), virtualKey))
+                        modifierFlags(hotKey.modifiers), virtualKey))
         return HotKeyOutcome::Busy;
     m_hotKeyRegistered = true;
     m_handlers.hotKeyPressed = std::move(pressed);
@@ -784,7 +786,7 @@ FolderProtection Win32Platform::folderProtection(const std::string& folder) cons
                               knownFolder(FOLDERID_Music), knownFolder(FOLDERID_Pictures),
                               knownFolder(FOLDERID_Videos)}))
         return FolderProtection::UserFolder;
-    const std::wstring module = toWide(executablePath());
+    const std::wstring module = modulePath();
     const std::wstring programFolder = module.substr(0, module.find_last_of(L"\\/"));
     if (holdsAny(comparable, {programFolder, programFolder + L"\\data"}))
         return FolderProtection::ProgramFolder;

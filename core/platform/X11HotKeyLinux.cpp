@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -40,19 +41,21 @@ std::uint16_t modifierMask(unsigned modifiers) {
     return mask;
 }
 
+// In the order of hotkeytext::NamedKey.
+const xcb_keysym_t NamedKeySyms[] = {
+    /*Space*/ 0x0020,  /*Esc*/ 0xFF1B,    /*Tab*/ 0xFF09,       /*Backspace*/ 0xFF08,
+    /*Return*/ 0xFF0D, /*Enter*/ 0xFF8D,  /*Ins*/ 0xFF63,       /*Del*/ 0xFFFF,
+    /*Pause*/ 0xFF13,  /*Print*/ 0xFF61,  /*Home*/ 0xFF50,      /*End*/ 0xFF57,
+    /*Left*/ 0xFF51,   /*Up*/ 0xFF52,     /*Right*/ 0xFF53,     /*Down*/ 0xFF54,
+    /*PgUp*/ 0xFF55,   /*PgDown*/ 0xFF56, /*ScrollLock*/ 0xFF14};
+static_assert(std::size(NamedKeySyms) == hotkeytext::NamedKeyCount);
+
 // The X keysym of a key as Qt's portable text names it.
 std::optional<xcb_keysym_t> keysymOf(const std::string& key) {
     if (const int number = hotkeytext::functionKeyNumber(key))
         return 0xFFBE + (number - 1); // XK_F1 onwards
-    static const std::pair<const char*, xcb_keysym_t> named[] = {
-        {"Space", 0x0020},  {"Esc", 0xFF1B},    {"Tab", 0xFF09},       {"Backspace", 0xFF08},
-        {"Return", 0xFF0D}, {"Enter", 0xFF8D},  {"Ins", 0xFF63},       {"Del", 0xFFFF},
-        {"Pause", 0xFF13},  {"Print", 0xFF61},  {"Home", 0xFF50},      {"End", 0xFF57},
-        {"Left", 0xFF51},   {"Up", 0xFF52},     {"Right", 0xFF53},     {"Down", 0xFF54},
-        {"PgUp", 0xFF55},   {"PgDown", 0xFF56}, {"ScrollLock", 0xFF14}};
-    for (const auto& [name, keysym] : named)
-        if (key == name)
-            return keysym;
+    if (const std::optional<hotkeytext::NamedKey> named = hotkeytext::namedKey(key))
+        return NamedKeySyms[std::size_t(*named)];
     // Printable ASCII keys are their own keysyms, letters in lower case.
     if (key.size() == 1 && key[0] > 0x20 && key[0] < 0x7F)
         return (key[0] >= 'A' && key[0] <= 'Z') ? key[0] - 'A' + 'a' : key[0];

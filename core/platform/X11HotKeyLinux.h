@@ -21,6 +21,7 @@ public:
     // An X11 display that delivers keys to whoever grabs them (not XWayland).
     static bool available();
 
+    // Gives back the combination taken before, then grabs this one where available().
     HotKeyOutcome take(const hotkeytext::HotKey& hotKey, std::function<void()> pressed);
     void release();
 

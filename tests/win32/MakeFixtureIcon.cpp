@@ -22,10 +22,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT.ico\n", argv[0]);
         return 2;
     }
-    const std::vector<std::uint8_t> ico =
-        icowriter::icoFile({picture(fixtureicon::SmallSide), picture(fixtureicon::LargeSide)});
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (!file || std::fwrite(ico.data(), 1, ico.size(), file) != ico.size() || std::fclose(file))
-        return 1;
-    return 0;
+    const bool written = icowriter::writeFile(
+        argv[1], {picture(fixtureicon::SmallSide), picture(fixtureicon::LargeSide)});
+    return written ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <variant>
+
 namespace {
 
 bool IsSeparator(QChar c) {
@@ -112,8 +114,10 @@ void TfrmOption::SetHotKeySupported(bool supported) {
 // A hotkey that would take a key from everyone's typing is refused; the dialog stays open.
 void TfrmOption::RzDialogButtons1ClickOk() {
     const QString keys = HotKeyField->Keys();
-    const std::optional<hotkeytext::HotKey> hotKey = hotkeytext::parse(keys.toStdString());
-    if (!keys.isEmpty() && (!hotKey || !hotkeytext::usableGlobally(*hotKey))) {
+    const std::variant<hotkeytext::HotKey, HotKeyOutcome> request =
+        hotkeytext::requestedHotKey(keys.toStdString());
+    const HotKeyOutcome* refusal = std::get_if<HotKeyOutcome>(&request);
+    if (refusal && *refusal == HotKeyOutcome::Unusable) {
         MessageDlg(tr("%1不能用作全局热键：字母、数字、符号和空格键须与Ctrl、Alt或Meta键同按。")
                        .arg(ShownHotKey(keys)),
                    mtWarning, mbOK);
