@@ -21,9 +21,9 @@ PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
 PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
 # The portable folder: the plug-ins it carries (Qt's Chinese translation comes with
-# PACKAGES_L10N, which deps-build installs first).
+# PACKAGES_L10N, which deps-build installs first), and the tools that cut ICU's data down.
 PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
-                     libqt6svg6
+                     libqt6svg6 icu-devtools binutils gcc
 # Its check: a minimal Debian root, a virtual display, screenshots.
 PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop-file-utils
 

@@ -147,17 +147,18 @@ void recordFigure(const FigureResult& figure) {
 }
 
 void printSummary() {
-    std::printf("\n%-15s %12s %12s %8s %8s  %s\n", "figure", "KELDA", "baseline", "ratio", "target",
-                "");
+    std::printf("\n%-20s %12s %12s %-18s %8s %8s\n", "figure", "KELDA", "baseline", "(baseline is)",
+                "ratio", "target");
     for (const FigureResult& f : figures()) {
         const char* verdict = f.met() ? "met" : "MISSED";
         if (f.hasBaseline())
-            std::printf("%-15s %9.2f ms %9.2f ms %7.2fx %7.2fx  %s %s\n", f.name.c_str(),
-                        f.keldaMedian * 1e3, f.baselineMedian * 1e3, f.ratio(), f.target, verdict,
-                        f.note.c_str());
+            std::printf("%-20s %9.2f ms %9.2f ms %-18s %7.2fx %7.2fx  %s %s\n", f.name.c_str(),
+                        f.keldaMedian * 1e3, f.baselineMedian * 1e3, f.baselineName.c_str(),
+                        f.ratio(), f.target, verdict, f.note.c_str());
         else
-            std::printf("%-15s %9.2f ms %12s %8s %6.0fms  %s %s\n", f.name.c_str(),
-                        f.keldaMedian * 1e3, "-", "-", f.target * 1e3, verdict, f.note.c_str());
+            std::printf("%-20s %9.2f ms %12s %-18s %8s %6.0fms  %s %s\n", f.name.c_str(),
+                        f.keldaMedian * 1e3, "-", "one frame", "-", f.target * 1e3, verdict,
+                        f.note.c_str());
     }
 }
 
@@ -385,14 +386,16 @@ ChildRun runChild(const std::vector<std::string>& argv,
     return run;
 }
 
-long peakKilobytesOf(const std::string& program, const std::vector<std::string>& extraEnvironment) {
+long peakKilobytesOf(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& extraEnvironment) {
     QTemporaryFile report;
     if (!report.open())
         throw std::runtime_error("no temporary file");
-    const ChildRun run =
-        runChild({"/usr/bin/time", "-f", "%M", "-o", report.fileName().toStdString(), program},
-                 extraEnvironment);
+    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o",
+                                   report.fileName().toStdString()};
+    timed.insert(timed.end(), argv.begin(), argv.end());
+    const ChildRun run = runChild(timed, extraEnvironment);
     if (run.exitCode != 0)
-        throw std::runtime_error(program + " did not end cleanly");
+        throw std::runtime_error(argv.front() + " did not end cleanly");
     return report.readAll().trimmed().toLong();
 }

@@ -37,6 +37,7 @@ struct FigureResult {
     double baselineMedian;
     double target;
     std::string note;
+    std::string baselineName; // what the baseline is, printed beside its time
     bool hasBaseline() const { return baselineMedian > 0; }
     double ratio() const { return hasBaseline() ? keldaMedian / baselineMedian : 0; }
     bool met() const { return hasBaseline() ? ratio() <= target : keldaMedian <= target; }
@@ -126,4 +127,5 @@ ChildRun runChild(const std::vector<std::string>& argv,
                   bool captureOutput = false);
 // The peak resident memory of `program` in kilobytes, measured by GNU time: a child's own
 // rusage is no use, since Linux counts the spawning process's memory into it.
-long peakKilobytesOf(const std::string& program, const std::vector<std::string>& extraEnvironment);
+long peakKilobytesOf(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& extraEnvironment);

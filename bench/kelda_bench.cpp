@@ -8,6 +8,7 @@
 #include "uFind.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -53,8 +54,9 @@ double measureRound(benchmark::State& state, Samples& samples, Kelda&& kelda, Ba
 }
 
 void report(benchmark::State& state, const Samples& samples, const std::string& name, double target,
-            const std::string& note = std::string()) {
-    const FigureResult figure{name, median(samples.kelda), median(samples.baseline), target, note};
+            const std::string& baselineName, const std::string& note = std::string()) {
+    const FigureResult figure{name, median(samples.kelda), median(samples.baseline), target,
+                              note, baselineName};
     state.counters["kelda_ms"] = figure.keldaMedian * 1e3;
     state.counters["baseline_ms"] = figure.baselineMedian * 1e3;
     state.counters["ratio"] = figure.ratio();
@@ -94,7 +96,7 @@ void BM_CategoryFill(benchmark::State& state) {
             });
     }
     check(world.list()->count() == count, "the list lost shortcuts");
-    report(state, samples, "category fill", 1.5);
+    report(state, samples, "category fill", 1.5, "SQLite C API");
 }
 
 // --- tray menu: RebuildTrayMenu over every category
@@ -133,7 +135,7 @@ void measureTrayMenu(benchmark::State& state, int categories, const std::string&
             [&] { return secondsOf([&] { benchmark::DoNotOptimize(bare.readAll()); }); });
     }
     check(menu->actions().size() == categories + 5, "the tray menu lacks categories");
-    report(state, samples, figure, 2.0);
+    report(state, samples, figure, 2.0, "bare read");
 }
 
 void BM_TrayMenu(benchmark::State& state) {
@@ -234,7 +236,7 @@ void BM_FindMatching(benchmark::State& state) {
     std::snprintf(note, sizeof note, "%d keystrokes, %.0f us each; index of %d built in %.1f ms",
                   int(typed.size()), median(samples.kelda) / typed.size() * 1e6, count,
                   median(builds) * 1e3);
-    report(state, samples, "find matching", 3.0, note);
+    report(state, samples, "find matching", 3.0, "QString::contains", note);
 }
 
 // The whole keystroke in the real window: the text changes, the list is refilled and laid out.
@@ -250,14 +252,34 @@ void BM_FindKeystroke(benchmark::State& state) {
             QCoreApplication::processEvents();
         });
     };
-    // The find's first keystroke reads every shortcut from the store and builds the index.
+    // The index is built on a thread of its own a moment after the window is up.
+    const double preparation = secondsOf([] {
+        QDeadlineTimer deadline(30000);
+        while (!frmMain->FindPrepared() && !deadline.hasExpired())
+            QTest::qWait(5);
+    });
+    check(frmMain->FindPrepared(), "the find's index was not built after the start");
+    // Without it, the first keystroke would read every shortcut and build the index itself.
     TShortCutFinder finder;
     const double load = secondsOf([&] { finder.Load(); });
     finder.Clear();
-    const double firstKeystroke = type('w');
+
+    // The first keystroke of a find: the box was empty, the index is ready, no picture read.
+    std::vector<double> firstKeystrokes;
+    for (int round = 0; round < benchSizes().iterations; ++round) {
+        box->clear();
+        QCoreApplication::processEvents();
+        firstKeystrokes.push_back(type('w'));
+    }
     QTest::keyClick(box, 'x');
     check(world.list()->count() > 0 && world.list()->item(0)->text() == "微信",
           "wx does not show 微信 first");
+    char firstNote[200];
+    std::snprintf(firstNote, sizeof firstNote,
+                  "index built %.0f ms after the window was up, off the window's thread; built "
+                  "on the first keystroke instead it takes %.0f ms",
+                  preparation * 1e3, load * 1e3);
+    recordFigure({"find first keystroke", median(firstKeystrokes), 0, 0.016, firstNote, ""});
 
     std::vector<std::vector<double>> byKeystroke;
     for (auto _ : state) {
@@ -282,11 +304,9 @@ void BM_FindKeystroke(benchmark::State& state) {
     const double slowest = *std::max_element(medians.begin(), medians.end());
     state.counters["slowest_ms"] = slowest * 1e3;
     char note[200];
-    std::snprintf(note, sizeof note,
-                  "slowest of %d keystrokes; median %.1f ms; the first, which reads the store "
-                  "and builds the index, %.0f ms (of which the reading and index %.0f ms)",
-                  int(medians.size()), median(medians) * 1e3, firstKeystroke * 1e3, load * 1e3);
-    recordFigure({"find keystroke", slowest, 0, 0.016, note});
+    std::snprintf(note, sizeof note, "slowest of %d keystrokes; median %.1f ms",
+                  int(medians.size()), median(medians) * 1e3);
+    recordFigure({"find keystroke", slowest, 0, 0.016, note, ""});
 }
 
 // --- batch search and folder delete over a generated tree
@@ -343,7 +363,7 @@ void BM_BatchSearch(benchmark::State& state) {
                 return find.seconds;
             });
     }
-    report(state, samples, "batch search", 1.0,
+    report(state, samples, "batch search", 1.0, "find -iname",
            std::to_string(shape.fileCount()) + " files, " + std::to_string(shape.folderCount()) +
                " folders");
 }
@@ -375,10 +395,28 @@ void BM_FolderDelete(benchmark::State& state) {
                 return rm.seconds;
             });
     }
-    report(state, samples, "folder delete", 1.1);
+    report(state, samples, "folder delete", 1.1, "rm -rf");
 }
 
 // --- start-up of the real program, from exec until the window is shown and the loop is idle
+
+// 40 categories with Chinese names, 50 shortcuts each with the names users give them, as the
+// honest baseline shows the same tabs.
+void storeStartUpCategories(const Tdm& store, const QString& root) {
+    const BenchSizes& sizes = benchSizes();
+    const std::vector<NamedProgram> programs =
+        namedPrograms(sizes.trayCategories * sizes.trayShortCutsPerCategory);
+    QStringList names;
+    for (int i = 0; i < sizes.trayCategories; ++i)
+        names.append(programs[i * 5 + 1].displayName.section(' ', 0, 0).right(4));
+    names.removeDuplicates();
+    for (int i = names.size(); i < sizes.trayCategories; ++i)
+        names.append(QStringLiteral("分类%1").arg(i));
+    const QString folder = root + QStringLiteral("/programs");
+    QDir().mkpath(folder);
+    storeShortCuts(store.ShortCutTable, names, folder, programs);
+    storeGroups(store.GroupTable, names);
+}
 
 // Copies a folder's files and subfolders, all but its data/.
 void copyProgramFolder(const QString& from, const QString& to) {
@@ -412,7 +450,7 @@ public:
             QDir().mkpath(root() + "/app");
             Tdm store;
             store.DataModuleCreate();
-            storeTrayCategories(store, root());
+            storeStartUpCategories(store, root());
         }
         if (portableFolder().isEmpty()) {
             check(QFile::copy(KELDA_EXECUTABLE, programPath()), "cannot copy the program");
@@ -421,6 +459,9 @@ public:
             copyProgramFolder(portableFolder(), root() + "/app");
             check(QFile::copy(EMPTY_WINDOW_EXECUTABLE, baselinePath()),
                   "cannot copy the empty window");
+            check(QFile::copy(BASELINE_WINDOW_EXECUTABLE,
+                              QString::fromStdString(baselineWindow().front())),
+                  "cannot copy the baseline window");
         }
         QDir().mkpath(root() + "/config");
         QDir().mkpath(root() + "/runtime");
@@ -432,6 +473,13 @@ public:
     QString baselinePath() const {
         return portableFolder().isEmpty() ? QStringLiteral(EMPTY_WINDOW_EXECUTABLE)
                                           : root() + "/app/kelda_bench_empty_window";
+    }
+    // The honest baseline, started with the categories' table file as KELDA's store has it.
+    std::vector<std::string> baselineWindow() const {
+        const QString program = portableFolder().isEmpty()
+                                    ? QStringLiteral(BASELINE_WINDOW_EXECUTABLE)
+                                    : root() + "/app/kelda_bench_baseline_window";
+        return {program.toStdString(), (root() + "/app/data/t_scg.dat").toStdString()};
     }
     QString backupFolder() const { return root() + "/app/data/backup"; }
     std::vector<std::string> environment() const {
@@ -445,50 +493,77 @@ private:
     QTemporaryDir m_dir;
 };
 
-ChildRun startProgram(const std::string& program, const std::vector<std::string>& environment) {
-    const ChildRun run = runChild({program}, environment);
+ChildRun startProgram(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment) {
+    const ChildRun run = runChild(argv, environment);
     check(run.exitCode == 0, "a program did not start cleanly");
     return run;
 }
 
+double peakMegabytesOf(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& environment) {
+    return peakKilobytesOf(argv, environment) / 1024.0;
+}
+
 // Peak memory is measured in rounds of its own, outside the timed starts.
-std::string peakMemoryNote(const std::string& kelda, const std::string& baseline,
-                           const std::vector<std::string>& environment) {
-    std::vector<double> keldaPeaks;
-    std::vector<double> baselinePeaks;
-    for (int round = 0; round < 3; ++round) {
-        keldaPeaks.push_back(peakKilobytesOf(kelda, environment) / 1024.0);
-        baselinePeaks.push_back(peakKilobytesOf(baseline, environment) / 1024.0);
-    }
-    const double keldaPeak = median(keldaPeaks);
-    const double baselinePeak = median(baselinePeaks);
-    char note[96];
-    std::snprintf(note, sizeof note, "peak %.1f MB vs %.1f MB: %+.1f MB (target +20 MB) %s",
-                  keldaPeak, baselinePeak, keldaPeak - baselinePeak,
-                  keldaPeak - baselinePeak <= 20 ? "met" : "MISSED");
+std::string peakMemoryNote(const std::vector<std::vector<std::string>>& programs,
+                           const std::vector<std::string>& environment, double targetMegabytes) {
+    std::vector<std::vector<double>> peaks(programs.size());
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t p = 0; p < programs.size(); ++p)
+            peaks[p].push_back(peakMegabytesOf(programs[p], environment));
+    const double kelda = median(peaks[0]);
+    const double baseline = median(peaks[1]);
+    const double empty = median(peaks[2]);
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "peak %.1f MB vs %.1f MB: %+.1f MB (target %+.0f MB) %s; the empty window "
+                  "%.1f MB",
+                  kelda, baseline, kelda - baseline, targetMegabytes,
+                  kelda - baseline <= targetMegabytes ? "met" : "MISSED", empty);
     return note;
 }
 
+// KELDA beside the honest baseline (the same window's contents, one read of the categories)
+// and the empty window, the three in a rotating order.
 void BM_StartUp(benchmark::State& state) {
     StartUpWorld world;
-    const std::string kelda = world.programPath().toStdString();
-    const std::string baseline = world.baselinePath().toStdString();
+    const std::vector<std::string> kelda{world.programPath().toStdString()};
+    const std::vector<std::string> baseline = world.baselineWindow();
+    const std::vector<std::string> empty{world.baselinePath().toStdString()};
     const std::vector<std::string> environment = world.environment();
+    const std::vector<std::string>* programs[] = {&kelda, &baseline, &empty};
     // The first start records the drive variable; the timed starts find it as a user would.
-    startProgram(kelda, environment);
-    startProgram(baseline, environment);
+    for (const std::vector<std::string>* program : programs)
+        startProgram(*program, environment);
 
     // No backup exists, so every start has one due; it must come after the loop's first idle,
     // so none of these starts, which end there, writes one.
-    Samples samples;
+    std::vector<double> seconds[3];
+    int round = 0;
     for (auto _ : state) {
-        measureRound(
-            state, samples, [&] { return startProgram(kelda, environment).seconds; },
-            [&] { return startProgram(baseline, environment).seconds; });
+        for (int i = 0; i < 3; ++i) {
+            const int which = (round + i) % 3;
+            seconds[which].push_back(startProgram(*programs[which], environment).seconds);
+        }
+        state.SetIterationTime(seconds[0].back());
+        ++round;
     }
     check(!QFileInfo::exists(world.backupFolder()), "a backup was written before the first idle");
-    report(state, samples, "start-up", 1.5,
-           "backup due; " + peakMemoryNote(kelda, baseline, environment));
+    const double emptyMedian = median(seconds[2]);
+    char note[120];
+    std::snprintf(note, sizeof note, "the empty window %.2f ms, KELDA %.2fx that; ",
+                  emptyMedian * 1e3, median(seconds[0]) / emptyMedian);
+    const FigureResult figure{"start-up",
+                              median(seconds[0]),
+                              median(seconds[1]),
+                              1.1,
+                              note + peakMemoryNote({kelda, baseline, empty}, environment, 5),
+                              "baseline window"};
+    state.counters["kelda_ms"] = figure.keldaMedian * 1e3;
+    state.counters["baseline_ms"] = figure.baselineMedian * 1e3;
+    state.counters["ratio"] = figure.ratio();
+    recordFigure(figure);
 }
 
 // --- the idle backup: the engine's copy of both tables of 40 x 50 shortcuts, with the state
@@ -533,7 +608,7 @@ void BM_IdleBackup(benchmark::State& state) {
                        bareEngineCopy(dm->DataPath + "/t_scg.dat", bareFolder + "/t_scg.dat");
             });
     }
-    report(state, samples, "idle backup", 1.3);
+    report(state, samples, "idle backup", 1.3, "VACUUM INTO");
 }
 
 void registerFigures() {

@@ -365,6 +365,35 @@ bool codePointLess(const QString& a, const QString& b) {
 const char* const ShortCutColumns =
     "SELECT ShortCutGroupName, SCTEXT, FileName, Parameters, FICON FROM sc.t_sc";
 
+// A read-only connection of its own to one table file, closed and removed when it goes; it
+// belongs to the thread that made it.
+class ReadConnection {
+public:
+    explicit ReadConnection(const QString& path)
+        : m_name(NextConnectionName(QStringLiteral("kelda_reader_"))) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        if (!db.open())
+            throw KeldaError(EngineText(db.lastError()));
+    }
+    ~ReadConnection() {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    ReadConnection(const ReadConnection&) = delete;
+    ReadConnection& operator=(const ReadConnection&) = delete;
+
+    QSqlQuery query(const QString& statement) const {
+        QSqlQuery query = prepared(QSqlDatabase::database(m_name, false), statement);
+        execute(query);
+        return query;
+    }
+
+private:
+    QString m_name;
+};
+
 } // namespace
 
 // Why an operation could not run: the store, or one of its files, is not open.
@@ -408,6 +437,7 @@ void Tdm::DataModuleCreate() {
                         .arg(DataPath));
         throw KeldaError("Cannot create " + DataPath);
     }
+    m_separator = separator;
     ShortCutTable = QuoteString(DataPath + separator + ShortCutTableFile.fileName);
     GroupTable = QuoteString(DataPath + separator + GroupTableFile.fileName);
     OpenStore(separator);
@@ -514,6 +544,73 @@ void Tdm::LoadShortCuts(const QString& groupName, TQShortCutList& list) const {
     execute(query);
     while (nextRow(query))
         list.append(shortCutOfRow(query));
+}
+
+void Tdm::LoadIconBitmaps(TQShortCutList& shortCuts) const {
+    if (shortCuts.isEmpty())
+        return;
+    QHash<QString, int> positionOf;
+    for (int i = 0; i < shortCuts.size(); ++i)
+        positionOf.insert(shortCuts.at(i).FileName, i);
+    QStringList marks;
+    for (int i = 0; i < positionOf.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    QSqlQuery query =
+        prepared(Database(Table::ShortCuts),
+                 "SELECT FileName, FICON FROM sc.t_sc WHERE FileName IN (" + marks.join(',') + ')');
+    for (auto position = positionOf.cbegin(); position != positionOf.cend(); ++position)
+        query.addBindValue(position.key());
+    execute(query);
+    while (nextRow(query)) {
+        const int position = positionOf.value(query.value(0).toString(), -1);
+        if (position >= 0)
+            shortCuts[position].IconBitmap = PictureFromBmp(query.value(1).toByteArray());
+    }
+}
+
+TTableFilePaths Tdm::OpenTableFilePaths() const {
+    Database(Table::ShortCuts);
+    Database(Table::Groups);
+    return {DataPath + m_separator + QString::fromLatin1(ShortCutTableFile.fileName),
+            DataPath + m_separator + QString::fromLatin1(GroupTableFile.fileName)};
+}
+
+QString Tdm::ChangeMark() const {
+    if (!IsOpen())
+        return m_connectionName;
+    QSqlQuery query = prepared(Database(Table::ShortCuts), "SELECT total_changes()");
+    execute(query);
+    return m_connectionName + ':' + (nextRow(query) ? query.value(0).toString() : QString());
+}
+
+TQShortCutList Tdm::ReadCategorisedShortCuts(const TTableFilePaths& files,
+                                             const std::atomic<bool>& stop) {
+    QHash<QString, int> positionOf;
+    {
+        const ReadConnection groups(files.groups);
+        QSqlQuery query = groups.query("SELECT groupname FROM t_scg ORDER BY groupindex");
+        while (nextRow(query))
+            positionOf.insert(query.value(0).toString(), positionOf.size());
+    }
+    QList<TQShortCutList> byCategory(positionOf.size());
+    const ReadConnection shortCuts(files.shortCuts);
+    QSqlQuery query = shortCuts.query(
+        "SELECT ShortCutGroupName, SCTEXT, FileName, Parameters FROM t_sc ORDER BY FileName");
+    while (!stop.load(std::memory_order_relaxed) && nextRow(query)) {
+        const auto position = positionOf.constFind(query.value(0).toString());
+        if (position == positionOf.cend())
+            continue;
+        TQShortCut shortCut;
+        shortCut.GroupName = position.key();
+        shortCut.DisplayName = query.value(1).toString();
+        shortCut.FileName = query.value(2).toString();
+        shortCut.Parameters = query.value(3).toString();
+        byCategory[*position].append(std::move(shortCut));
+    }
+    TQShortCutList all;
+    for (TQShortCutList& category : byCategory)
+        all.append(std::move(category));
+    return all;
 }
 
 void Tdm::LoadGroups(TQShortCutGroupList& list) const {

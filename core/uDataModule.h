@@ -9,7 +9,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class QSqlDatabase;
+
+// Where a reader with connections of its own finds the two table files.
+struct TTableFilePaths {
+    QString shortCuts;
+    QString groups;
+};
 
 // A list of 32x32 pictures addressed by index; a picture may have a 64x64 twin for screens
 // scaled by 2.
@@ -71,6 +79,21 @@ public:
     // in one transaction: on failure nothing is added.
     void AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts);
 
+    // Reads the stored pictures of these shortcuts into their IconBitmap, by file name, in one
+    // statement: a list that was read without them shows only its first rows.
+    void LoadIconBitmaps(TQShortCutList& shortCuts) const;
+    // The table files for a reader of its own; throws KeldaError, as every operation does,
+    // while either is not open.
+    TTableFilePaths OpenTableFilePaths() const;
+    // Differs after every write through this module and after the files were reopened: what
+    // was read before the mark changed may be out of date.
+    QString ChangeMark() const;
+    // The shortcuts of every category in tab order, each category's by file name, without
+    // pictures; a deleted category's shortcuts are left out. It opens connections of its own,
+    // so any thread may call it; a set `stop` ends the read early with what was read so far.
+    static TQShortCutList ReadCategorisedShortCuts(const TTableFilePaths& files,
+                                                   const std::atomic<bool>& stop);
+
     bool IsOpen() const;
     // Closes the table files, so that they can be replaced; operations fail until reopened.
     void CloseStore();
@@ -106,6 +129,7 @@ private:
     QSqlDatabase Database(Table table) const;
 
     QString m_connectionName;
+    QString m_separator;     // the one the table files' paths use
     QString m_shortCutFault; // why t_sc.dat cannot be used; empty when it is open
     QString m_groupFault;    // the same for t_scg.dat
 };

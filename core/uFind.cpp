@@ -1,11 +1,14 @@
 #include "uFind.h"
 
+#include "KeldaError.h"
 #include "uCommon.h"
 #include "uDataModule.h"
 #include "uPinyin.h"
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -254,31 +257,112 @@ TFindTier TFindIndex::WordTier(const Target& target, const Query& query) const {
     return best;
 }
 
-void TShortCutFinder::Load() {
+// One reading and indexing of the store, on a thread of its own or on the caller's.
+struct TShortCutFinder::Build {
+    QString mark; // the store's change mark when the read began
+    TTableFilePaths files;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    TQShortCutList shortCuts;
+    TFindIndex index;
+    std::exception_ptr error;
+    std::atomic<bool> done{false}; // what Run wrote may be read
+
+    void Run() {
+        try {
+            shortCuts = Tdm::ReadCategorisedShortCuts(files, stop);
+            if (!stop)
+                index = TFindIndex(shortCuts);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    }
+    // Waits for a build under way.
+    void Finish() {
+        if (thread.joinable())
+            thread.join();
+    }
+    bool Usable() const { return done && !stop && !error; }
+};
+
+TShortCutFinder::TShortCutFinder() = default;
+
+TShortCutFinder::~TShortCutFinder() {
     Clear();
-    TQShortCutGroupList groups;
-    dm->LoadGroups(groups);
-    QList<TQShortCutList> byCategory;
-    TQShortCutList withoutCategory;
-    dm->LoadShortCutsByCategory(groups, byCategory, withoutCategory);
-    // A deleted category's shortcuts stay in the store but belong to no tab: the find skips
-    // them too. The others come in tab order.
-    for (TQShortCutList& shortCuts : byCategory)
-        m_shortCuts.append(std::move(shortCuts));
-    m_index = TFindIndex(m_shortCuts);
-    m_loaded = true;
+}
+
+// Nobody asked for it yet: a store that cannot be read now says so at the find's first
+// keystroke, not here.
+void TShortCutFinder::Prepare() {
+    if (!dm->IsOpen())
+        return;
+    try {
+        const QString mark = dm->ChangeMark();
+        if (m_build && m_build->mark == mark)
+            return;
+        Clear();
+        auto build = std::make_shared<Build>();
+        build->mark = mark;
+        build->files = dm->OpenTableFilePaths();
+        build->thread = std::thread([build] { build->Run(); });
+        m_build = std::move(build);
+    } catch (const KeldaError&) {
+        m_build.reset();
+    }
+}
+
+void TShortCutFinder::Load() {
+    const QString mark = dm->ChangeMark();
+    if (!m_build || m_build->mark != mark) {
+        Clear();
+        auto build = std::make_shared<Build>();
+        build->mark = mark;
+        build->files = dm->OpenTableFilePaths();
+        build->Run();
+        m_build = std::move(build);
+    }
+    m_build->Finish();
+    if (m_build->error) {
+        const std::exception_ptr error = m_build->error;
+        m_build.reset();
+        std::rethrow_exception(error);
+    }
 }
 
 void TShortCutFinder::Clear() {
-    m_shortCuts.clear();
-    m_index = TFindIndex();
-    m_loaded = false;
+    if (m_build) {
+        m_build->stop = true;
+        m_build->Finish();
+    }
+    m_build.reset();
+    m_pictures.clear();
 }
 
-int TShortCutFinder::Find(const QString& text, int limit, TQShortCutList& found) const {
-    const std::vector<TFindHit> hits = m_index.Find(text);
+bool TShortCutFinder::Loaded() const {
+    return m_build && m_build->Usable() && m_build->mark == dm->ChangeMark();
+}
+
+int TShortCutFinder::Find(const QString& text, int limit, TQShortCutList& found) {
     found.clear();
-    for (std::size_t i = 0; i < hits.size() && i < std::size_t(limit); ++i)
-        found.append(m_shortCuts[hits[i].item]);
+    if (!m_build || !m_build->Usable())
+        return 0;
+    m_build->Finish();
+    const std::vector<TFindHit> hits = m_build->index.Find(text);
+    TQShortCutList unread;
+    for (std::size_t i = 0; i < hits.size() && i < std::size_t(limit); ++i) {
+        found.append(m_build->shortCuts[hits[i].item]);
+        if (!m_pictures.contains(found.last().FileName))
+            unread.append(found.last());
+    }
+    dm->LoadIconBitmaps(unread);
+    for (const TQShortCut& shortCut : unread)
+        m_pictures.insert(shortCut.FileName, shortCut.IconBitmap);
+    for (TQShortCut& shortCut : found)
+        shortCut.IconBitmap = m_pictures.value(shortCut.FileName);
     return static_cast<int>(hits.size());
+}
+
+void TShortCutFinder::ReleasePictures() {
+    m_pictures.clear();
 }

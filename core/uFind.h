@@ -2,9 +2,12 @@
 
 #include "uShortCut.h"
 
+#include <QHash>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,20 +82,34 @@ private:
     mutable std::vector<std::uint8_t> m_states;
 };
 
-// Every stored shortcut with the find index over them, read from the store at once: the find
-// box keeps one while it holds text and reads afresh after each change.
+// Every stored shortcut with the find index over them. The records are read without their
+// pictures, through connections of their own, so the index can be built on a thread of its own
+// before the find begins (Prepare); the pictures are read only for the records a find returns.
+// What was read stays valid until the store's change mark moves.
 class TShortCutFinder {
 public:
-    // Reads the shortcuts of every category, in tab order, and indexes them.
+    TShortCutFinder();
+    ~TShortCutFinder(); // a build under way is stopped and awaited
+    TShortCutFinder(const TShortCutFinder&) = delete;
+    TShortCutFinder& operator=(const TShortCutFinder&) = delete;
+
+    // Starts reading and indexing on a thread of its own, unless an index of the store as it
+    // is now is ready or under way.
+    void Prepare();
+    // Makes the index of the store as it is now ready: takes a finished build, waits for one
+    // under way, or reads and indexes here.
     void Load();
     void Clear();
-    bool Loaded() const { return m_loaded; }
-    // Copies of the best `limit` matching records, best first, into `found`; returns how many
-    // match in all.
-    int Find(const QString& text, int limit, TQShortCutList& found) const;
+    // An index of the store as it is now is ready.
+    bool Loaded() const;
+    // Copies of the best `limit` matching records of the loaded index, best first, with their
+    // pictures, into `found`; returns how many match in all.
+    int Find(const QString& text, int limit, TQShortCutList& found);
+    // The pictures read for earlier finds are released; the index stays.
+    void ReleasePictures();
 
 private:
-    TQShortCutList m_shortCuts;
-    TFindIndex m_index;
-    bool m_loaded = false;
+    struct Build;
+    std::shared_ptr<Build> m_build;
+    QHash<QString, QImage> m_pictures; // by file name, read for the records found so far
 };

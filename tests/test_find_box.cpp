@@ -270,6 +270,29 @@ private slots:
         QCOMPARE(storedShortCuts("聊天").size(), 1);
     }
 
+    // The index is built off the window's thread a moment after the window is up, so the
+    // first keystroke only matches; it reads the pictures of the records it shows. A write to
+    // the store outdates the index: the next keystroke reads the store afresh.
+    void theFirstKeystrokeFindsAPreparedIndex() {
+        QImage icon(32, 32, QImage::Format_RGB32);
+        icon.fill(Qt::darkCyan);
+        m_world->addGroup("播放");
+        m_world->addShortCut("播放", "影音播放器", m_world->sandbox.writeFile("p/Player.exe"),
+                             QString(), icon);
+        m_world->openWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain->FindPrepared(), 10000);
+        typeFind("yy");
+        QCOMPARE(m_world->listCaptions(), QStringList({"影音播放器"}));
+        const QImage shown = m_world->list()->item(0)->icon().pixmap(32, 32).toImage();
+        QCOMPARE(shown.pixelColor(16, 16), QColor(Qt::darkCyan));
+
+        findBox()->clear();
+        m_world->addShortCut("播放", "音乐盒", m_world->sandbox.writeFile("p/Box.bat"));
+        QVERIFY(!frmMain->FindPrepared());
+        typeFind("yy");
+        QCOMPARE(m_world->listCaptions(), QStringList({"音乐盒", "影音播放器"}));
+    }
+
     // Tabs rebuilt after the store changed (a category added, a list imported) make the
     // next keystroke read the store afresh.
     void rebuiltTabsRenewTheFind() {

@@ -147,6 +147,9 @@ private slots:
     void iconStoredByExtension();
     void shortCutsOfOneGroupInFileNameOrder();
     void allShortCutsByCategoryAndFileName();
+    void readerOfItsOwnGivesTabOrderWithoutPictures();
+    void picturesAreReadByFileName();
+    void changeMarkMovesWithEveryWrite();
     void deleteGroupKeepsItsShortCuts();
     void missingRowFailsWithUpdateFailed_data();
     void missingRowFailsWithUpdateFailed();
@@ -344,6 +347,73 @@ void TestStore::allShortCutsByCategoryAndFileName() {
                               "(select * from t_sc order by ShortCutGroupName, FileName)");
     QCOMPARE(order.join('|'), sqliteOrder.toString());
     QCOMPARE(all.size(), groups.size() * 3);
+}
+
+// The find's reader on a thread of its own: categories in tab order, each by file name, a
+// deleted category's shortcuts left out, no picture decoded; a set stop ends it.
+void TestStore::readerOfItsOwnGivesTabOrderWithoutPictures() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"Tools", "Games"});
+    add(store, shortCut("Games", "g2.exe", solidPicture(Qt::red)));
+    add(store, shortCut("Games", "g1.bat"));
+    add(store, shortCut("Tools", "t.bat"));
+    add(store, shortCut("Gone", "a.bat"));
+    const TTableFilePaths files = store.OpenTableFilePaths();
+    std::atomic<bool> stop{false};
+    const TQShortCutList read = Tdm::ReadCategorisedShortCuts(files, stop);
+    QCOMPARE(fileNames(read), QStringList({"t.bat", "g1.bat", "g2.exe"}));
+    QCOMPARE(read.at(0).GroupName, QString("Tools"));
+    QCOMPARE(read.at(2).DisplayName, QString("name of g2.exe"));
+    for (const TQShortCut& record : read)
+        QVERIFY(record.IconBitmap.isNull());
+    stop = true;
+    QVERIFY(Tdm::ReadCategorisedShortCuts(files, stop).isEmpty());
+
+    store.CloseStore();
+    QVERIFY_THROWS_EXCEPTION(KeldaError, store.OpenTableFilePaths());
+}
+
+void TestStore::picturesAreReadByFileName() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    add(store, shortCut("Games", "red.exe", solidPicture(Qt::red)));
+    add(store, shortCut("Games", "blue.exe", solidPicture(Qt::blue)));
+    add(store, shortCut("Games", "none.bat"));
+    TQShortCutList records{shortCut("Games", "blue.exe"), shortCut("Games", "none.bat"),
+                           shortCut("Games", "red.exe"), shortCut("Games", "unknown.exe")};
+    store.LoadIconBitmaps(records);
+    QCOMPARE(records.at(0).IconBitmap.pixelColor(5, 5), QColor(Qt::blue));
+    QVERIFY(records.at(1).IconBitmap.isNull());
+    QCOMPARE(records.at(2).IconBitmap.pixelColor(5, 5), QColor(Qt::red));
+    QVERIFY(records.at(3).IconBitmap.isNull());
+}
+
+void TestStore::changeMarkMovesWithEveryWrite() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    QString mark = store.ChangeMark();
+    const auto moved = [&] {
+        const QString now = store.ChangeMark();
+        const bool changed = now != mark;
+        mark = now;
+        return changed;
+    };
+    TQShortCutList list;
+    store.LoadAllShortCuts(list);
+    QVERIFY(!moved());
+    addGroups(store, {"Tools"});
+    QVERIFY(moved());
+    add(store, shortCut("Tools", "t.bat"));
+    QVERIFY(moved());
+    TQShortCut renamed = shortCut("Tools", "t.bat");
+    renamed.DisplayName = "other";
+    store.UpdateShortCut("t.bat", renamed);
+    QVERIFY(moved());
+    store.DeleteShortCut(renamed);
+    QVERIFY(moved());
+    store.ReopenStore();
+    QVERIFY(moved());
 }
 
 void TestStore::deleteGroupKeepsItsShortCuts() {

@@ -107,6 +107,14 @@ done
 for name in "${!carried[@]}"; do
     install -m 644 "${carried[$name]}" "$dist/lib/$name"
 done
+# ICU's data is 31 MB, of which Qt reads a few items (icu-data-items.txt).
+for name in "${!carried[@]}"; do
+    if [[ $name == libicudata.so.* ]]; then
+        "$here/reduce_icu_data.sh" "${carried[$name]}" "$dist/lib/$name"
+    fi
+done
+# Nothing shipped keeps its symbol tables or debug sections.
+strip --strip-unneeded "$dist/kelda" "$dist"/lib/* "$dist"/plugins/*/*
 
 install -m 644 "$qt_translations/qtbase_zh_CN.qm" "$dist/translations/"
 install -m 644 "$chinese_font" "$dist/fonts/"
@@ -115,7 +123,8 @@ install -m 644 "$tango/scalable/$app_icon.svg" "$dist/kelda.svg"
 install -m 644 "$here/qt.conf" "$here/kelda.desktop" "$dist/"
 
 # The licence of every Debian package a carried file comes from; dpkg may list a library
-# under /lib or /usr/lib, so both are asked for, in one query.
+# under /lib or /usr/lib, so both are asked for, in one query. A source package's binary
+# packages share one copyright file: it is carried once, under the source package's name.
 carried_files() {
     for name in "${!carried[@]}"; do echo "${carried[$name]}"; done
     for plugin in "${plugins[@]}"; do echo "$qt_plugins/$plugin"; done
@@ -124,11 +133,13 @@ carried_files() {
     echo "$tango/scalable/$app_icon.svg"
 }
 mapfile -t candidates < <(carried_files | sed -e 's|^/usr/|/|' -e 'p' -e 's|^/|/usr/|' | sort -u)
-{ dpkg -S "${candidates[@]}" 2>/dev/null || true; } | sed -n 's/^\([^:,]*\).*: \/.*/\1/p' | sort -u |
-    while read -r package; do
+mapfile -t packages < <({ dpkg -S "${candidates[@]}" 2>/dev/null || true; } |
+    sed -n 's/^\([^:,]*\).*: \/.*/\1/p' | sort -u)
+dpkg-query -W -f='${Package} ${source:Package}\n' "${packages[@]}" |
+    while read -r package source; do
         copyright=/usr/share/doc/$package/copyright
-        if [[ -f $copyright ]]; then
-            install -m 644 "$copyright" "$dist/licenses/$package.copyright"
+        if [[ -f $copyright && ! -f $dist/licenses/$source.copyright ]]; then
+            install -m 644 "$copyright" "$dist/licenses/$source.copyright"
         fi
     done
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The portable folder on a Linux machine without Qt and without CJK fonts: a minimal Debian 12
-# root (mmdebstrap, minbase) holding only what every desktop has: glibc, the X client, GL and
-# font-configuration libraries and one Latin font. It is made once and kept in <cache>. Each
+# root (mmdebstrap, minbase) holding only what every desktop has: glibc, the X client, GL,
+# message bus and font-configuration libraries and one Latin font. It is made once and kept in <cache>. Each
 # start gets a mount namespace of its own: a fresh tmpfs as the root's /tmp, and another as
 # the "stick" at /media/stick onto which the folder is copied; the X server runs outside.
 # Checks: the root has no Qt and no CJK font; every library of the folder resolves inside it
@@ -15,7 +15,7 @@ set -euo pipefail
 dist=$(realpath "${1:?usage: run_portable_check.sh <portable folder> <cache folder>}")
 cache=$(realpath -m "${2:?usage: run_portable_check.sh <portable folder> <cache folder>}")
 root=$cache/root
-root_packages=libx11-6,libx11-xcb1,libxcb1,libgl1,libegl1,libopengl0,libfontconfig1,fontconfig,fonts-dejavu-core,libwayland-client0,libwayland-cursor0,libwayland-egl1
+root_packages=libx11-6,libx11-xcb1,libxcb1,libgl1,libegl1,libopengl0,libfontconfig1,fontconfig,fonts-dejavu-core,libwayland-client0,libwayland-cursor0,libwayland-egl1,libdbus-1-3
 title='^kelda portable drive:'
 pids=()
 
@@ -58,8 +58,9 @@ debian_mirror() {
     echo "${uri:-http://deb.debian.org/debian}"
 }
 
+# The root is kept for as long as it was made from the same list of packages.
 make_root() {
-    [ -f "$root/.kelda-root-ready" ] && return 0
+    [ "$(cat "$root/.kelda-root-ready" 2>/dev/null)" = "$root_packages" ] && return 0
     echo "Making the minimal root (kept in $root)"
     rm -rf "$root" "$root.new"
     mkdir -p "$cache"
@@ -67,7 +68,7 @@ make_root() {
     unshare --mount --propagation private \
         mmdebstrap --quiet --variant=minbase --mode=root --include="$root_packages" \
         bookworm "$root.new" "$(debian_mirror)" || fail "could not make the minimal root"
-    touch "$root.new/.kelda-root-ready"
+    echo "$root_packages" >"$root.new/.kelda-root-ready"
     mv "$root.new" "$root"
 }
 
@@ -138,12 +139,18 @@ start_and_shoot() {
         fail "the title names \"$name\", not the stick's mount point ($fonts)"
     sleep 0.5 # the first paint
     import -window "$window" "$shot" || fail "no screenshot ($fonts)"
+    # What the running program maps from its folder, against what the folder carries.
+    sed -n 's|.*/media/stick/KELDA/||p' "/proc/$program/maps" | sort -u >"$cache/mapped-$fonts.txt"
     kill "$program"
     wait "$program" 2>/dev/null || true
 }
 
 start_and_shoot with-font "$cache/shot-with-font.png"
 start_and_shoot without-font "$cache/shot-without-font.png"
+(cd "$dist" && find kelda lib plugins fonts -type f | sort) >"$cache/carried.txt"
+echo "Mapped under X11 ($(wc -l <"$cache/mapped-with-font.txt") of $(wc -l <"$cache/carried.txt")" \
+     "carried files); carried but not mapped here:"
+comm -23 "$cache/carried.txt" "$cache/mapped-with-font.txt" | sed 's/^/    /'
 
 # The menu bar carries "文件" and "帮助": drawn text has many shades (anti-aliasing).
 shades=$(convert "$cache/shot-with-font.png" -crop 120x20+0+0 +repage -format %k info:)

@@ -395,8 +395,7 @@ void TfrmMain::LoadGroupTabs() {
     }
     tabs->clearSelection();
     FitTabStripWidth();
-    // The categories changed: a find reads the store afresh at its next keystroke.
-    m_finder.Clear();
+    ScheduleFindPreparation();
 }
 
 // Wide enough for every name, the selected one in bold; bold glyphs are only measured once
@@ -432,6 +431,8 @@ void TfrmMain::LoadGroupShortCuts(const QString& groupName) {
     ClearShortCutItems();
     dm->LoadShortCuts(groupName, m_records);
     FillShortCutItems();
+    // A change to the store ends with this fill; the find's index follows it.
+    ScheduleFindPreparation();
 }
 
 // One item per record of m_records, in order, the picture list first cut back to the four

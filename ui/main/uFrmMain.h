@@ -122,6 +122,8 @@ public:
     // Shows the window, raised, with the focus in the find box: for a later start of the
     // program and for the global hotkey.
     void ShowForFind();
+    // The find's index is ready for a first keystroke that only matches.
+    bool FindPrepared() const { return m_finder.Loaded(); }
     // Takes the stored global hotkey for ShowForFind; says in the status bar when another
     // program holds it.
     HotKeyOutcome ApplyGlobalHotKey();
@@ -208,7 +210,11 @@ private:
     std::size_t m_traySubmenusInUse = 0;
     QLineEdit* EditFind = nullptr;
     QLabel* LabelFindCount = nullptr; // how many shortcuts the find found
-    TShortCutFinder m_finder;         // loaded while the find box holds text
+    // The find's index, built ahead on a thread of its own a moment after the window is up and
+    // after each change, so that the first keystroke only matches.
+    TShortCutFinder m_finder;
+    QTimer* m_findPreparation = nullptr;
+    void ScheduleFindPreparation();
     bool m_showMainForm = true;
 };
 

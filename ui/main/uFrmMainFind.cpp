@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -23,6 +24,10 @@ namespace {
 // More results than a window can show only slow every keystroke down; the best come first,
 // and a few more letters narrow the rest.
 const int MaxFindResults = 200;
+
+// Long enough after a start or a change for the window to have painted and settled; short
+// enough to be done before a user has typed.
+const int FindPreparationDelayMs = 300;
 
 bool IsEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -65,6 +70,13 @@ void TfrmMain::CreateFindBox() {
           static_cast<QWidget*>(ui->RzTabControl1)})
         watched->installEventFilter(this);
     connect(EditFind, &QLineEdit::textChanged, this, GuardedSlot(this, &TfrmMain::EditFindChange));
+    m_findPreparation = new QTimer(this);
+    m_findPreparation->setSingleShot(true);
+    m_findPreparation->setInterval(FindPreparationDelayMs);
+    connect(m_findPreparation, &QTimer::timeout, this, [this] {
+        if (!FindActive())
+            m_finder.Prepare();
+    });
     connect(ui->RzTabControl1, &QListWidget::itemSelectionChanged, this,
             &TfrmMain::DropFindForSelectedTab);
     connect(ui->RzListView1, &QListWidget::currentItemChanged, this,
@@ -111,7 +123,13 @@ void TfrmMain::EditFindChange() {
         LeaveFind();
 }
 
-// The records are read once when the find begins; every keystroke then only matches.
+void TfrmMain::ScheduleFindPreparation() {
+    if (m_findPreparation)
+        m_findPreparation->start();
+}
+
+// The records and their index are usually ready when the find begins (ScheduleFindPreparation);
+// every keystroke then only matches, and reads the pictures of the records it shows.
 void TfrmMain::ShowFindResults() {
     if (!m_finder.Loaded()) {
         const TBusyCursor busy;
@@ -138,7 +156,8 @@ void TfrmMain::ShowFindResults() {
 
 // Back to the tabs as after start: none selected, the list and the status pane empty.
 void TfrmMain::LeaveFind() {
-    m_finder.Clear();
+    m_finder.ReleasePictures();
+    ScheduleFindPreparation();
     LabelFindCount->clear();
     ClearShortCutItems();
     ShowStatus(QString());
@@ -152,7 +171,7 @@ void TfrmMain::DropFindForSelectedTab() {
     const QSignalBlocker blocker(EditFind);
     EditFind->clear();
     LabelFindCount->clear();
-    m_finder.Clear();
+    m_finder.ReleasePictures();
 }
 
 QString TfrmMain::FindStatusText(const TQShortCut& record) const {
