@@ -4,6 +4,7 @@
 #include "uBackup.h"
 #include "uCommon.h"
 #include "uEnvironment.h"
+#include "uFileShortCuts.h"
 #include "uFrmSearchProgress.h"
 #include "uProgramPictures.h"
 #include "uSingleInstance.h"
@@ -519,6 +520,31 @@ private slots:
         QCOMPARE(UiTestHooks::shownMessages().first().type, int(mtInformation));
         QCOMPARE(fileBytes(sandbox.root() + "/run/KELDA.socket/planted.txt"),
                  QByteArray("planted"));
+    }
+
+    // A desktop entry brings in a name no longer than an import would take, so whatever KELDA
+    // holds exports and imports back.
+    void droppedEntryKeepsTheImportsBound_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("4096 characters") << 4096 << true;
+        QTest::newRow("4097 characters") << 4097 << false;
+    }
+    void droppedEntryKeepsTheImportsBound() {
+        QFETCH(int, length);
+        QFETCH(bool, taken);
+        StoreSandbox s;
+        const QString program = s.sandbox.writeFile("tool.sh", "#!/bin/sh\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString entry = s.sandbox.writeFile(
+            "long.desktop", "[Desktop Entry]\nType=Application\nName=" + QByteArray(length, 'n') +
+                                "\nExec=" + program.toUtf8() + "\n");
+        TQShortCut record;
+        QString reason;
+        QCOMPARE(ShortCutForFile(entry, "G", record, reason), taken);
+        QCOMPARE(reason, taken ? QString() : QString("名称、程序或参数超过4096个字符"));
+        if (taken)
+            QCOMPARE(record.DisplayName.size(), length);
     }
 
     // A recorded drive longer than any path is passed over: the start is quick, the drive is
