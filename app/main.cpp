@@ -3,6 +3,7 @@
 #include "uFallbackFont.h"
 #include "uFrmMain.h"
 #include "uLanguage.h"
+#include "uSingleInstance.h"
 #include "uStoreAtStart.h"
 #include "uUiKit.h"
 
@@ -10,13 +11,11 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    if (!platform().acquireSingleInstance("KELDA")) {
-        // A second start brings the running instance to the front, then ends silently.
-        platform().signalRunningInstance("KELDA");
-        return 0;
-    }
-    platform().importPersistentEnvironment();
+    // Before the guard: a start that cannot go on says why in the interface's language.
     InstallTranslations(StoredInterfaceLanguage());
+    if (!TakeSingleInstance())
+        return 0;
+    platform().importPersistentEnvironment();
     AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
 
     dm = new Tdm;

@@ -18,17 +18,21 @@ class TSearchProgress {
 public:
     QString CurrentFolder() const;
     int FindCount() const { return m_findCount; }
+    // Folders and matching files passed over because their path is beyond the system's limit.
+    int SkippedCount() const { return m_skippedCount; }
     void Cancel() { m_cancelled = true; }
     bool Cancelled() const { return m_cancelled; }
 
     // Called by the walk.
     void EnterFolder(const QString& folder);
     void SetFindCount(int count) { m_findCount = count; }
+    void AddSkipped(int count) { m_skippedCount += count; }
 
 private:
     mutable QMutex m_mutex;
     QString m_folder;
     std::atomic<int> m_findCount{0};
+    std::atomic<int> m_skippedCount{0};
     std::atomic<bool> m_cancelled{false};
 };
 

@@ -1,6 +1,7 @@
 #include "uBackup.h"
 
 #include "KeldaError.h"
+#include "Platform.h"
 #include "uDataModule.h"
 #include "uStoreFiles.h"
 
@@ -33,6 +34,9 @@ const char* const StateFileName = "state.json";
 const char* const PartialSuffix = ".partial";
 const char* const RestoreSuffix = ".restore";
 const char* const RestoreMarkerName = "restore.pending";
+
+// A state or marker file is a few hundred bytes; anything larger was not written here.
+constexpr std::uint64_t MaxSmallFileBytes = 64 * 1024;
 
 const TStoreTableFile TableFiles[] = {ShortCutTableFile, GroupTableFile};
 
@@ -101,8 +105,14 @@ int checkedRowCount(const FileConnection& connection, const TStoreTableFile& fil
     return connection.value(QStringLiteral("SELECT count(*) FROM %1").arg(file.table)).toInt();
 }
 
+// A file of a backup folder as KELDA wrote it: a regular file, not a link to one.
+bool isOwnRegularFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
 int rowCountOfCopy(const QString& path, const TStoreTableFile& file, bool thorough) {
-    if (!QFileInfo(path).isFile())
+    if (!isOwnRegularFile(path))
         throw KeldaError(TBackups::tr("缺少文件 %1").arg(QDir::toNativeSeparators(path)));
     return checkedRowCount(FileConnection(path, FileConnection::ReadOnly), file, thorough);
 }
@@ -127,6 +137,12 @@ QString tableFileState(const QString& path) {
 
 void makeFolder(const QString& path) {
     if (!QDir().mkpath(path))
+        throw KeldaError(TBackups::tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(path)));
+}
+
+// A folder made now: whatever else has the name (a link, a file) makes it fail.
+void makeNewFolder(const QString& path) {
+    if (!QDir().mkdir(path))
         throw KeldaError(TBackups::tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(path)));
 }
 
@@ -187,15 +203,39 @@ void engineCopy(const QString& source, const QString& target) {
     FileConnection(source, FileConnection::ReadOnly).value("VACUUM INTO ?", {target});
 }
 
+bool isRealFolder(const QString& path) {
+    return platform().isRealFolder(path.toStdString());
+}
+
+// The folders KELDA made in `folder` whose names pass `wanted`: real folders, never a link or
+// junction to one, in a backup folder that is not one either.
+QStringList ownFolders(const QString& folder, const std::function<bool(const QString&)>& wanted) {
+    QStringList folders;
+    if (!isRealFolder(folder))
+        return folders;
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (wanted(name) && isRealFolder(folder + "/" + name))
+            folders << folder + "/" + name;
+    }
+    return folders;
+}
+
+// Removes a folder KELDA made, its files and nothing else; a link in it is removed, never
+// followed.
+void removeOwnFolder(const QString& path) {
+    platform().removeOwnFolder(path.toStdString());
+}
+
 // The backup folders by time, newest first.
 std::map<QDateTime, QString, std::greater<>> backupFolders(const QString& folder) {
     std::map<QDateTime, QString, std::greater<>> folders;
-    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
+    const auto isBackupName = [](const QString& name) {
         const QDateTime time = QDateTime::fromString(name, TimeFormat);
-        if (time.isValid() && time.toString(TimeFormat) == name)
-            folders.emplace(time, folder + "/" + name);
-    }
+        return time.isValid() && time.toString(TimeFormat) == name;
+    };
+    for (const QString& path : ownFolders(folder, isBackupName))
+        folders.emplace(QDateTime::fromString(QFileInfo(path).fileName(), TimeFormat), path);
     return folders;
 }
 
@@ -207,11 +247,14 @@ QString tablesState(const QString& dataPath) {
     return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
 }
 
+// A small JSON file KELDA wrote in its own folder; an empty object for anything else (a link,
+// a FIFO, a folder, a huge file), which is never waited on.
 QJsonObject readJsonObject(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<std::string> content = platform().readRegularFile(
+        path.toStdString(), MaxSmallFileBytes, Platform::LinkRule::Refuse);
+    if (!content)
         return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(*content)).object();
 }
 
 void checkSound(const TBackup& backup) {
@@ -287,14 +330,17 @@ bool TBackups::BackUpIfDue(const QDateTime& now) const {
 void TBackups::WriteBackup(const QString& state, const QDateTime& now) const {
     try {
         makeFolder(Folder());
+        if (!isRealFolder(Folder()))
+            throw KeldaError(TBackups::tr("%1 不是文件夹（可能是指向别处的链接）")
+                                 .arg(QDir::toNativeSeparators(Folder())));
         QDateTime time = now.addMSecs(-now.time().msec());
         while (QFileInfo::exists(Folder() + "/" + time.toString(TimeFormat)))
             time = time.addSecs(1);
         const QString complete = Folder() + "/" + time.toString(TimeFormat);
         const QString partial = complete + PartialSuffix;
-        QDir(partial).removeRecursively();
+        removeOwnFolder(partial);
         try {
-            makeFolder(partial);
+            makeNewFolder(partial);
             for (const QString& name : allTableFileNames())
                 engineCopy(TablePath(name), partial + "/" + name);
             // Like the copies, which the engine does not flush to the disk, the state is left
@@ -305,7 +351,7 @@ void TBackups::WriteBackup(const QString& state, const QDateTime& now) const {
                                      .arg(QDir::toNativeSeparators(partial),
                                           QDir::toNativeSeparators(complete)));
         } catch (const KeldaError&) {
-            QDir(partial).removeRecursively();
+            removeOwnFolder(partial);
             throw;
         }
     } catch (const KeldaError& error) {
@@ -319,12 +365,11 @@ void TBackups::DeleteOldBackups(const QDateTime& now) const {
     for (const auto& [time, folder] : folders)
         times.append(time);
     for (const QDateTime& time : BackupsToDelete(times, now))
-        QDir(folders.at(time)).removeRecursively();
+        removeOwnFolder(folders.at(time));
     // Partial folders of stopped runs.
-    const QStringList leftovers =
-        QDir(Folder()).entryList({QStringLiteral("*") + PartialSuffix}, QDir::Dirs);
-    for (const QString& leftover : leftovers)
-        QDir(Folder() + "/" + leftover).removeRecursively();
+    const auto isPartialName = [](const QString& name) { return name.endsWith(PartialSuffix); };
+    for (const QString& leftover : ownFolders(Folder(), isPartialName))
+        removeOwnFolder(leftover);
 }
 
 QList<TBackup> TBackups::List() const {

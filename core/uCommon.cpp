@@ -114,20 +114,28 @@ QString entryName(const std::filesystem::directory_entry& entry) {
 // One pass over the folder: its matching files (links to files included) go to the list in
 // enumeration order; its subfolders are returned, without links to folders, so no cycle can
 // form. The entry types come with the listing, so plain files and folders cost no query each.
-// A folder beyond the path limit is not opened, and no find beyond it is listed.
-QStringList scanFolder(const QString& folder, const MaskMatcher& mask, QStringList& list) {
+// A folder beyond the path limit is not opened, and no find beyond it is listed; each counts
+// in `skipped`.
+QStringList scanFolder(const QString& folder, const MaskMatcher& mask, QStringList& list,
+                       int& skipped) {
     namespace fs = std::filesystem;
     QStringList subfolders;
-    if (!fitsPathLimit(folder))
+    if (!fitsPathLimit(folder)) {
+        ++skipped;
         return subfolders;
+    }
     std::error_code error;
     for (fs::directory_iterator entry(fs::u8path(folder.toStdString()), error), end;
          !error && entry != end; entry.increment(error)) {
         std::error_code typeError;
         if (entry->is_regular_file(typeError)) {
             const QString path = folder + entryName(*entry);
-            if (mask.matches(entryName(*entry), path) && fitsPathLimit(path))
-                list.append(path);
+            if (mask.matches(entryName(*entry), path)) {
+                if (fitsPathLimit(path))
+                    list.append(path);
+                else
+                    ++skipped;
+            }
         } else if (entry->is_directory(typeError) && !entry->is_symlink(typeError)) {
             subfolders.append(folder + entryName(*entry));
         }
@@ -203,6 +211,21 @@ bool DeleteTree(const QString& folder) {
     return platform().deleteFolderTree(folder.toStdString());
 }
 
+std::unique_ptr<HeldFolder> HoldFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return nullptr;
+    return platform().holdFolder(folder.toStdString());
+}
+
+QString RealFolderPath(const HeldFolder& folder) {
+    return withClosingSeparator(NativePath(QString::fromStdString(folder.realPath())));
+}
+
+bool DeleteTree(HeldFolder& folder) {
+    TBusyCursor busy;
+    return folder.deleteTree();
+}
+
 QString FolderKeptReason(const QString& folder) {
     switch (platform().folderProtection(folder.toStdString())) {
     case FolderProtection::None:
@@ -251,9 +274,12 @@ void SearchFolderTree(const QString& path, const QString& mask, int depth, QStri
         const QString folder = withClosingSeparator(next.path);
         if (progress)
             progress->EnterFolder(folder);
-        const QStringList subfolders = scanFolder(folder, matcher, list);
-        if (progress)
+        int skipped = 0;
+        const QStringList subfolders = scanFolder(folder, matcher, list, skipped);
+        if (progress) {
             progress->SetFindCount(list.size());
+            progress->AddSkipped(skipped);
+        }
         if (next.depth < 0)
             continue;
         const QStringList searchable = searchableSubfolders(subfolders);

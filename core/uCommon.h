@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include <climits>
+#include <memory>
+
+class HeldFolder;
 
 class TSearchProgress;
 
@@ -30,6 +33,14 @@ QString ShownName(const QString& name);
 void LaunchProgram(const QString& fileName, const QString& parameters);
 // Deletes a folder with everything in it; true when the folder itself was removed.
 bool DeleteTree(const QString& folder);
+// Opens an existing folder, given by an absolute path, for the physical delete: its real path
+// is what the user is asked about, and exactly that folder is deleted. Nothing when `folder`
+// is no such folder.
+std::unique_ptr<HeldFolder> HoldFolder(const QString& folder);
+// The held folder's real path, with its closing separator, as the system spells it.
+QString RealFolderPath(const HeldFolder& folder);
+// Deletes the held folder with everything in it; true when the folder itself was removed.
+bool DeleteTree(HeldFolder& folder);
 // Why the physical delete must keep a program's folder whole (a drive root, a system or user
 // folder, KELDA's own folder), said for the user; empty when the folder may be deleted.
 QString FolderKeptReason(const QString& folder);

@@ -36,9 +36,20 @@ QString TEnvironment::GetVariable(const QString& text) const {
     return changedOrSame(text, original, envvars::expandReferences(original, platform()));
 }
 
+QString TEnvironment::RecordedDrive() const {
+    const QString drive = GetVariable(RemoveDriveReference);
+    if (drive != RemoveDriveReference && !platform().pathFitsLimit(drive.toStdString())) {
+        m_passedOverLongDrive = true;
+        return RemoveDriveReference;
+    }
+    return drive;
+}
+
 QString TEnvironment::ExpandPath(const QString& path) const {
     if (path.startsWith(RemoveDriveReference)) {
-        const QString drive = GetVariable(RemoveDriveReference);
+        const QString drive = RecordedDrive();
+        if (drive == RemoveDriveReference)
+            return path;
         if (IsMountPoint(drive))
             return JoinMountPointPath(drive, path.mid(RemoveDriveReference.size()));
     }
@@ -47,7 +58,7 @@ QString TEnvironment::ExpandPath(const QString& path) const {
 }
 
 QString TEnvironment::GetRemoveDrive() const {
-    QString drive = GetVariable(RemoveDriveReference);
+    QString drive = RecordedDrive();
     if (drive == RemoveDriveReference) {
         drive = QString::fromStdString(platform().drivePart(platform().executablePath()));
         SetVariable(RemoveDriveName, drive, true);

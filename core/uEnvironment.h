@@ -9,8 +9,11 @@ public:
     QString GetVariable(const QString& text) const;
     // The path with a leading %NAME% reference replaced; otherwise unchanged.
     QString ExpandPath(const QString& path) const;
-    // The value of removedrive; when unset, the executable's drive, which is then recorded.
+    // The value of removedrive; when unset, the executable's drive, which is then recorded. A
+    // value longer than any path (a damaged or planted setting) counts as unset.
     QString GetRemoveDrive() const;
+    // Whether a value of removedrive longer than any path was met and passed over.
+    bool PassedOverLongDrive() const { return m_passedOverLongDrive; }
     // The path with the drive that removedrive stands for replaced by %removedrive%, as the
     // editor's replace button makes it; any other path unchanged.
     QString DriveVariableForm(const QString& path) const;
@@ -20,6 +23,12 @@ public:
     // Makes removedrive name `drive` in the user's environment. An empty drive, or the one
     // already recorded (compared with case), writes nothing.
     void RecordRemoveDrive(const QString& drive) const;
+
+private:
+    // removedrive as recorded, or the reference itself when it is unset or too long.
+    QString RecordedDrive() const;
+
+    mutable bool m_passedOverLongDrive = false;
 };
 
 // How the window title and the tray name a drive: a letter drive or a share by its first

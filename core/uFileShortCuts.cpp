@@ -68,6 +68,10 @@ bool ShortCutForFile(const QString& path, const QString& groupName, TQShortCut& 
         record.DisplayName = ExtractFileNameNoExt(file);
     }
     record.FileName = Env->DriveVariableForm(record.FileName);
+    if (!record.FitsTextLength()) {
+        reason = tr("名称、程序或参数超过%1个字符").arg(MaxShortCutTextLength);
+        return false;
+    }
     return true;
 }
 

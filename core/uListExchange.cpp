@@ -23,7 +23,7 @@ const char* const FormatName = "KELDA list";
 // Bounds that no list of this program comes near; a file beyond them is refused before it
 // can take the machine's memory.
 constexpr qint64 MaxFileBytes = 64 << 20;
-constexpr int MaxTextLength = 4096;
+constexpr int MaxTextLength = MaxShortCutTextLength;
 constexpr int MaxIconBase64Length = 1 << 20;
 // The names of the skipped shortcuts that the summary spells out.
 constexpr int NamedSkipsInSummary = 10;

@@ -11,6 +11,8 @@
 namespace {
 
 const int PictureSide = 32;
+// A picture file larger than this is no icon.
+constexpr std::uint64_t MaxPictureFileBytes = 16 * 1024 * 1024;
 
 QImage fitted(const QImage& image) {
     if (image.isNull() || image.size() == QSize(PictureSide, PictureSide))
@@ -24,6 +26,14 @@ QImage themePicture(const QString& name) {
     return QIcon::fromTheme(name).pixmap(PictureSide, PictureSide).toImage();
 }
 
+// A picture read only from a regular file, so a FIFO or device named as a picture cannot hold
+// up the window.
+QImage pictureFile(const QString& path) {
+    const std::optional<std::string> bytes = platform().readRegularFile(
+        path.toStdString(), MaxPictureFileBytes, Platform::LinkRule::Follow);
+    return bytes ? QImage::fromData(QByteArray::fromStdString(*bytes)) : QImage();
+}
+
 bool hasGui() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
@@ -34,7 +44,7 @@ QImage NamedIconPicture(const QString& icon) {
     if (icon.isEmpty() || !hasGui())
         return {};
     if (QFileInfo(icon).isAbsolute())
-        return fitted(QImage(icon));
+        return fitted(pictureFile(icon));
     return fitted(themePicture(icon));
 }
 

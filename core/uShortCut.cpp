@@ -27,3 +27,10 @@ void TQShortCut::CaptureIcon() {
     if (!icon.isNull())
         IconBitmap = icon;
 }
+
+bool TQShortCut::FitsTextLength() const {
+    for (const QString* text : {&GroupName, &DisplayName, &FileName, &Parameters})
+        if (text->size() > MaxShortCutTextLength)
+            return false;
+    return true;
+}

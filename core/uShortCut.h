@@ -4,6 +4,11 @@
 #include <QList>
 #include <QString>
 
+// The most characters of a name, program or parameter text that KELDA takes in, by any way
+// (the editors, a drop, a desktop entry, an import), so whatever it holds exports and imports
+// back whole.
+constexpr int MaxShortCutTextLength = 4096;
+
 // One shortcut as it passes between the store and the windows. FileName is its identity.
 class TQShortCut {
 public:
@@ -18,6 +23,8 @@ public:
     // Fills IconBitmap with the first icon of an ".exe" program; other files keep it as is.
     void CaptureIcon();
     bool HasNoFileName() const { return FileName.isEmpty(); }
+    // Every text within MaxShortCutTextLength.
+    bool FitsTextLength() const;
 };
 
 // One category: its name (identity) and its picture in ImageList1.

@@ -1,10 +1,12 @@
 #include "FolderTreeLinux.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -82,7 +84,10 @@ bool isDotEntry(const char* name) {
 // (and the root) keep their folder open.
 class TreeRemover {
 public:
-    explicit TreeRemover(std::string path) : m_path(std::move(path)) {}
+    // `root` is the folder's own descriptor, named `name` in the folder `parent`; both stay the
+    // caller's.
+    TreeRemover(int parent, std::string name, int root)
+        : m_parent(parent), m_name(std::move(name)), m_root(root) {}
     ~TreeRemover() {
         for (Level& level : m_levels)
             closeLevel(level);
@@ -108,15 +113,18 @@ private:
     bool reopen(std::size_t index);
     void closeShallowLevels();
     void closeLevel(Level& level);
+    bool stillNamed(const Identity& folder) const;
 
-    std::string m_path;
+    int m_parent;
+    std::string m_name;
+    int m_root;
     std::vector<Level> m_levels;
     std::size_t m_openCount = 0;
     std::size_t m_shallowestOpen = 1; // every level from 1 to here is closed
 };
 
 bool TreeRemover::run() {
-    const int root = openFolder(AT_FDCWD, m_path.c_str());
+    const int root = ::fcntl(m_root, F_DUPFD_CLOEXEC, 0);
     if (root < 0)
         return false;
     const std::optional<Identity> identity = identityOf(root);
@@ -124,7 +132,7 @@ bool TreeRemover::run() {
         ::close(root);
         return false;
     }
-    m_levels.push_back({m_path, *identity, root, {}, 0, false});
+    m_levels.push_back({m_name, *identity, root, {}, 0, false});
     ++m_openCount;
     readLevel(m_levels.back());
     for (;;) {
@@ -137,7 +145,8 @@ bool TreeRemover::run() {
                 return false;
         } else {
             closeLevel(m_levels.back());
-            return !top.kept && ::unlinkat(AT_FDCWD, m_path.c_str(), AT_REMOVEDIR) == 0;
+            return !top.kept && stillNamed(top.identity) &&
+                   ::unlinkat(m_parent, m_name.c_str(), AT_REMOVEDIR) == 0;
         }
     }
 }
@@ -228,6 +237,13 @@ void TreeRemover::closeShallowLevels() {
         closeLevel(m_levels[m_shallowestOpen]);
 }
 
+// The name in the folder above still stands for the folder that was emptied.
+bool TreeRemover::stillNamed(const Identity& folder) const {
+    struct stat named {};
+    return ::fstatat(m_parent, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(named.st_mode) && named.st_dev == folder.device && named.st_ino == folder.inode;
+}
+
 void TreeRemover::closeLevel(Level& level) {
     if (level.descriptor < 0)
         return;
@@ -236,6 +252,58 @@ void TreeRemover::closeLevel(Level& level) {
     --m_openCount;
 }
 
+// A descriptor closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor = -1) : m_descriptor(descriptor) {}
+    ~Descriptor() {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+// The folder part and the last name of a path without closing separators.
+std::pair<std::string, std::string> splitLastName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The real path of an open folder, as the system holds it.
+std::string realPathOf(int folder) {
+    std::string path(PATH_MAX, '\0');
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
+    if (length <= 0 || std::size_t(length) >= path.size())
+        return {};
+    path.resize(std::size_t(length));
+    return path;
+}
+
+class HeldLinuxFolder : public HeldFolder {
+public:
+    HeldLinuxFolder(int folder, int parent, std::string realPath, std::string name)
+        : m_folder(folder), m_parent(parent), m_realPath(std::move(realPath)),
+          m_name(std::move(name)) {}
+    std::string realPath() const override { return m_realPath; }
+    bool deleteTree() override {
+        return !m_name.empty() && TreeRemover(m_parent.get(), m_name, m_folder.get()).run();
+    }
+
+private:
+    Descriptor m_folder;
+    Descriptor m_parent;
+    std::string m_realPath;
+    std::string m_name;
+};
+
 } // namespace
 
 bool removeFolderTree(const std::string& folder) {
@@ -243,5 +311,31 @@ bool removeFolderTree(const std::string& folder) {
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    return TreeRemover(path).run();
+    const auto [folderPart, name] = splitLastName(path);
+    const Descriptor parent(::open(folderPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0 || name.empty())
+        return false;
+    const Descriptor root(openFolder(parent.get(), name.c_str()));
+    return root.get() >= 0 && TreeRemover(parent.get(), name, root.get()).run();
+}
+
+std::unique_ptr<HeldFolder> holdFolderForDeletion(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/')
+        return nullptr;
+    Descriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (held.get() < 0)
+        return nullptr;
+    const std::string real = realPathOf(held.get());
+    if (real.empty() || real.front() != '/')
+        return nullptr;
+    const std::string name = splitLastName(real).second;
+    const int parent = ::openat(held.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return nullptr;
+    const int folderDescriptor = ::fcntl(held.get(), F_DUPFD_CLOEXEC, 0);
+    if (folderDescriptor < 0) {
+        ::close(parent);
+        return nullptr;
+    }
+    return std::make_unique<HeldLinuxFolder>(folderDescriptor, parent, real, name);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform.h"
+
+#include <memory>
 #include <string>
 
 // Deletes a folder with everything in it, as far as it goes, for POSIX systems:
@@ -12,3 +15,6 @@
 //   back up must be the one left, or the walk stops there.
 // True when the folder itself was removed.
 bool removeFolderTree(const std::string& folder);
+// Opens an existing folder given by an absolute path and the folder that holds it; links on
+// the way are resolved once, here. Nothing for a relative path, the root or anything else.
+std::unique_ptr<HeldFolder> holdFolderForDeletion(const std::string& folder);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,25 @@ enum class FolderProtection {
     ProgramFolder, // a folder that holds this program's executable or its data folder
 };
 
+// A folder held open for the physical delete: resolved once, so the folder the user is asked
+// about is the folder deleted, whatever links or renames change on the way.
+class HeldFolder {
+public:
+    virtual ~HeldFolder() = default;
+    // The folder's real path: absolute, without links, "." or "..".
+    virtual std::string realPath() const = 0;
+    // Deletes the held folder with everything in it, as deleteFolderTree does, never by its
+    // path again: a folder that is no longer at its place is left alone. True when removed.
+    virtual bool deleteTree() = 0;
+};
+
+// What became of a file written in place of another.
+struct FileReplacement {
+    enum Outcome { Written, NotARegularFile, Failed };
+    Outcome outcome = Failed;
+    std::string reason; // the system's reason when Failed
+};
+
 // Every service of the operating system that KELDA needs, behind one interface.
 // Texts cross this interface as UTF-8; the Windows implementation converts to UTF-16
 // and uses only Win32 and the standard library, so it can be built without Qt.
@@ -39,9 +59,13 @@ public:
     // The running executable's full path.
     virtual std::string executablePath() const = 0;
 
-    // Takes the system-wide single-instance guard called `name`. False only when another
-    // running process holds it; any other failure lets the program run unguarded.
+    // Takes the system-wide single-instance guard called `name`. False when another running
+    // process holds it, or when something in its place keeps it from being taken at all
+    // (singleInstanceFault() then says what).
     virtual bool acquireSingleInstance(const std::string& name) = 0;
+    // After acquireSingleInstance gave false: what keeps the guard from being taken (the path
+    // of what stands in its place); empty when another instance holds it.
+    virtual std::string singleInstanceFault() const = 0;
     // From a start that found the guard taken: asks the instance holding it to show its window.
     // False when no instance took the request (it may still be starting).
     virtual bool signalRunningInstance(const std::string& name) = 0;
@@ -98,6 +122,9 @@ public:
     // folder is left alone. True when the folder itself was removed, so false whenever
     // something stays.
     virtual bool deleteFolderTree(const std::string& folder) = 0;
+    // Opens an existing folder, given by an absolute path, for the physical delete; nothing when
+    // it is not one.
+    virtual std::unique_ptr<HeldFolder> holdFolder(const std::string& folder) = 0;
     // Whether `folder` (a program's folder, given with or without its closing separator) must
     // be kept whole, and why; None for a folder that does not exist.
     virtual FolderProtection folderProtection(const std::string& folder) const = 0;
@@ -111,6 +138,27 @@ public:
     virtual bool filesCarryExecuteBits() const = 0;
     // Whether a path is short enough for the system to open it.
     virtual bool pathFitsLimit(const std::string& path) const = 0;
+
+    // Files in KELDA's own folders, where anyone may have put anything: a link (or junction) is
+    // never followed, a FIFO or device never waited on.
+    // Whether a link at `path` is followed when reading it: a picture the user named may be
+    // one, a file of KELDA's own folders never.
+    enum class LinkRule { Refuse, Follow };
+    // The whole content of a regular file of at most `maxBytes`, opened without waiting on it;
+    // nothing for anything else.
+    virtual std::optional<std::string>
+    readRegularFile(const std::string& path, std::uint64_t maxBytes, LinkRule links) const = 0;
+    // Whether `path` is a folder itself, not a link or junction to one.
+    virtual bool isRealFolder(const std::string& path) const = 0;
+    // Removes a folder this program made: the files and links directly in it (a link is
+    // removed, never followed), then the folder. A link given as the folder, and a subfolder,
+    // are left alone. True when the folder itself was removed.
+    virtual bool removeOwnFolder(const std::string& folder) = 0;
+    // Puts `content` at `path` through a new file beside it renamed into place, so a link there
+    // is replaced, never written through. Refuses, without writing, when something other than
+    // a regular file or a link has that name (a folder, a FIFO, a device).
+    virtual FileReplacement replaceRegularFile(const std::string& path,
+                                               const std::string& content) = 0;
 
     // The first icon of an executable as an ICO file image (one entry), empty when none.
     virtual std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const = 0;

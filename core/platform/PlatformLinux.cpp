@@ -31,6 +31,9 @@
 
 namespace {
 
+// A desktop entry is a few kilobytes; anything larger was not made by a desktop.
+constexpr std::uint64_t MaxDesktopEntryBytes = 1024 * 1024;
+
 QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -271,8 +274,14 @@ std::string LinuxPlatform::executablePath() const {
 bool LinuxPlatform::acquireSingleInstance(const std::string& name) {
     if (m_instanceLock)
         return true;
-    return InstanceLock::acquire(runtimeFilePath(name, ".lock"), m_instanceLock) !=
-           InstanceLock::Outcome::HeldByLiveInstance;
+    const std::string path = runtimeFilePath(name, ".lock");
+    const InstanceLock::Outcome outcome = InstanceLock::acquire(path, m_instanceLock);
+    m_instanceFault = outcome == InstanceLock::Outcome::Unavailable ? path : std::string();
+    return outcome == InstanceLock::Outcome::Acquired;
+}
+
+std::string LinuxPlatform::singleInstanceFault() const {
+    return m_instanceFault;
 }
 
 bool LinuxPlatform::signalRunningInstance(const std::string& name) {
@@ -395,14 +404,21 @@ bool LinuxPlatform::deleteFolderTree(const std::string& folder) {
     return removeFolderTree(folder);
 }
 
+std::unique_ptr<HeldFolder> LinuxPlatform::holdFolder(const std::string& folder) {
+    return holdFolderForDeletion(folder);
+}
+
 std::optional<ShortcutTarget> LinuxPlatform::resolveShortcutFile(const std::string& path) const {
     const QString file = fromStd(path);
     if (!isDesktopFile(file))
         return std::nullopt;
-    QFile entryFile(file);
-    if (!entryFile.open(QIODevice::ReadOnly))
+    // Read only when a regular file: a FIFO named like an entry must not hold up a drop.
+    const std::optional<std::string> entry =
+        readRegularFile(path, MaxDesktopEntryBytes, LinkRule::Follow);
+    if (!entry)
         return ShortcutTarget();
-    return targetOf(ParseDesktopEntry(entryFile.readAll(), file, QLocale::system().name()));
+    return targetOf(
+        ParseDesktopEntry(QByteArray::fromStdString(*entry), file, QLocale::system().name()));
 }
 
 bool LinuxPlatform::isExecutableFile(const std::string& path) const {

@@ -10,8 +10,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -301,6 +303,59 @@ void removeFolderContents(const std::wstring& folder) {
 
 bool isSeparator(wchar_t c) {
     return c == L'\\' || c == L'/';
+}
+
+// A handle closed when it goes.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    ~FileHandle() { reset(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+    void reset() {
+        if (valid())
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// The path the system holds for an open file or folder, without the \\?\ prefix.
+std::wstring finalPathOf(HANDLE handle) {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= path.size())
+        return {};
+    path.resize(length);
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\" + path.substr(7);
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return path.substr(4);
+    return path;
+}
+
+// The system's text for an error code.
+std::string systemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length > 0 && text ? std::wstring(text, length) : std::wstring();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+        message.pop_back();
+    return toUtf8(message);
+}
+
+bool isAbsoluteWindowsPath(const std::wstring& path) {
+    const bool lettered = path.size() >= 3 && path[1] == L':' && isSeparator(path[2]);
+    const bool network = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+    return lettered || network;
 }
 
 // The folder without closing separators; a drive root such as E:\ keeps its own.
@@ -596,6 +651,12 @@ bool Win32Platform::acquireSingleInstance(const std::string& name) {
     return true;
 }
 
+// A named mutex has no path for anything to stand in; one that cannot be made at all leaves
+// the program unguarded.
+std::string Win32Platform::singleInstanceFault() const {
+    return {};
+}
+
 bool Win32Platform::signalRunningInstance(const std::string& name) {
     HWND window = FindWindowExW(HWND_MESSAGE, nullptr, requestWindowClass(name).c_str(), nullptr);
     if (!window)
@@ -739,6 +800,128 @@ bool Win32Platform::deleteFolderTree(const std::string& folder) {
         return false;
     removeFolderContents(path);
     return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+namespace {
+
+// Holds the folder open, with others kept from renaming or deleting it, until the deletion; the
+// tree is then removed by the path the system gave for the handle.
+class HeldWin32Folder : public HeldFolder {
+public:
+    HeldWin32Folder(HANDLE folder, std::wstring realPath)
+        : m_folder(folder), m_realPath(std::move(realPath)) {}
+    std::string realPath() const override { return toUtf8(m_realPath); }
+    bool deleteTree() override {
+        const std::wstring now = finalPathOf(m_folder.get());
+        m_folder.reset();
+        if (now != m_realPath)
+            return false;
+        const DWORD attributes = GetFileAttributesW(m_realPath.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !isFolder(attributes) || isLink(attributes))
+            return false;
+        removeFolderContents(m_realPath);
+        return RemoveDirectoryW(m_realPath.c_str()) != 0;
+    }
+
+private:
+    FileHandle m_folder;
+    std::wstring m_realPath;
+};
+
+} // namespace
+
+std::unique_ptr<HeldFolder> Win32Platform::holdFolder(const std::string& folder) {
+    const std::wstring path = withoutClosingSeparator(toWide(folder));
+    if (!isAbsoluteWindowsPath(path))
+        return nullptr;
+    HANDLE handle =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const std::wstring real = finalPathOf(handle);
+    if (!GetFileInformationByHandle(handle, &info) || !isFolder(info.dwFileAttributes) ||
+        real.empty()) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return std::make_unique<HeldWin32Folder>(handle, real);
+}
+
+std::optional<std::string> Win32Platform::readRegularFile(const std::string& path,
+                                                          std::uint64_t maxBytes,
+                                                          LinkRule links) const {
+    const DWORD flags = links == LinkRule::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+    const FileHandle file(CreateFileW(toWide(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, flags, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &info) || isFolder(info.dwFileAttributes) ||
+        (links == LinkRule::Refuse && isLink(info.dwFileAttributes)))
+        return std::nullopt;
+    const std::uint64_t size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > maxBytes)
+        return std::nullopt;
+    std::string content(std::size_t(size), '\0');
+    std::size_t done = 0;
+    while (done < content.size()) {
+        DWORD got = 0;
+        const DWORD wanted = DWORD(std::min<std::size_t>(content.size() - done, 1u << 20));
+        if (!ReadFile(file.get(), content.data() + done, wanted, &got, nullptr) || got == 0)
+            break;
+        done += got;
+    }
+    content.resize(done);
+    return content;
+}
+
+bool Win32Platform::isRealFolder(const std::string& path) const {
+    const DWORD attributes = GetFileAttributesW(withoutClosingSeparator(toWide(path)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && isFolder(attributes) && !isLink(attributes);
+}
+
+// A junction or folder link inside is removed as an entry (RemoveDirectoryW removes the link
+// itself); a real subfolder stays.
+bool Win32Platform::removeOwnFolder(const std::string& folder) {
+    const std::wstring path = withoutClosingSeparator(toWide(folder));
+    if (!isRealFolder(folder))
+        return false;
+    for (const FolderEntry& entry : folderEntries(path)) {
+        if (!isFolder(entry.attributes))
+            DeleteFileW(entry.path.c_str());
+        else if (isLink(entry.attributes))
+            RemoveDirectoryW(entry.path.c_str());
+    }
+    return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+FileReplacement Win32Platform::replaceRegularFile(const std::string& path,
+                                                  const std::string& content) {
+    const std::wstring target = toWide(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && isFolder(attributes))
+        return {FileReplacement::NotARegularFile, {}};
+    const std::wstring temporary = target + L".kelda-new";
+    DeleteFileW(temporary.c_str());
+    bool written = false;
+    {
+        const FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD done = 0;
+        written = file.valid() &&
+                  WriteFile(file.get(), content.data(), DWORD(content.size()), &done, nullptr) &&
+                  done == content.size() && FlushFileBuffers(file.get());
+    }
+    DWORD error = GetLastError();
+    if (written && MoveFileExW(temporary.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {FileReplacement::Written, {}};
+    if (written)
+        error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    return {FileReplacement::Failed, systemMessage(error)};
 }
 
 std::optional<ShortcutTarget> Win32Platform::resolveShortcutFile(const std::string& path) const {

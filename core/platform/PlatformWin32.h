@@ -13,6 +13,7 @@ public:
 
     std::string executablePath() const override;
     bool acquireSingleInstance(const std::string& name) override;
+    std::string singleInstanceFault() const override;
     bool signalRunningInstance(const std::string& name) override;
     bool listenForSignals(const std::string& name, std::function<void()> show) override;
     bool globalHotKeysSupported() const override;
@@ -32,11 +33,18 @@ public:
     void openUrl(const std::string& url) override;
     bool isHiddenEntry(const std::string& path) const override;
     bool deleteFolderTree(const std::string& folder) override;
+    std::unique_ptr<HeldFolder> holdFolder(const std::string& folder) override;
     std::optional<ShortcutTarget> resolveShortcutFile(const std::string& path) const override;
     bool isExecutableFile(const std::string& path) const override;
     bool filesCarryExecuteBits() const override;
     bool pathFitsLimit(const std::string& path) const override;
     FolderProtection folderProtection(const std::string& folder) const override;
+    std::optional<std::string> readRegularFile(const std::string& path, std::uint64_t maxBytes,
+                                               LinkRule links) const override;
+    bool isRealFolder(const std::string& path) const override;
+    bool removeOwnFolder(const std::string& folder) override;
+    FileReplacement replaceRegularFile(const std::string& path,
+                                       const std::string& content) override;
     std::vector<std::uint8_t> firstIconOfExecutable(const std::string& path) const override;
     std::string fileVersion() const override;
     std::string readSetting(const std::string& name) const override;

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AddFiles</name>
+    <message>
+        <source>名称、程序或参数超过%1个字符</source>
+        <translation>The name, program or parameters are longer than %1 characters</translation>
+    </message>
+</context>
+<context>
     <name>LinuxPlatform</name>
     <message>
         <source>便携快速启动管理器</source>
@@ -117,6 +124,17 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>KELDA无法启动：无法创建单实例锁 %1，因此无法确认是否已有KELDA在运行。为避免两个KELDA同时修改同一列表，本次没有启动。请移走该位置上的文件或文件夹后再启动KELDA。</source>
+        <translation>KELDA cannot start: the single-instance lock %1 cannot be created, so it cannot tell whether KELDA is already running. So that two copies never change the same list, KELDA did not start. Move away the file or folder at that place, then start KELDA again.</translation>
+    </message>
+    <message>
+        <source>KELDA已经在运行，但它没有回应显示窗口的请求（它可能正在显示一个对话框）。请在任务栏或系统托盘中找到它。</source>
+        <translation>KELDA is already running, but it did not answer the request to show its window (it may be showing a dialog). Please find it in the taskbar or the notification area.</translation>
+    </message>
+</context>
+<context>
     <name>StoreAtStart</name>
     <message>
         <source>是否用最新的完好备份（%1，%2个分类、%3个快捷方式）恢复%4？损坏的文件不会删除，会改名为“文件名.damaged-日期时间”留在原处。</source>
@@ -189,6 +207,10 @@ The list has not changed.</translation>
     <message>
         <source>未能先备份当前的列表，没有恢复。%1</source>
         <translation>The current list could not be backed up first, so nothing was restored. %1</translation>
+    </message>
+    <message>
+        <source>%1 不是文件夹（可能是指向别处的链接）</source>
+        <translation>%1 is not a folder (it may be a link to somewhere else)</translation>
     </message>
 </context>
 <context>
@@ -312,6 +334,10 @@ The list has not changed.</translation>
     <message>
         <source>已经存在的分类！</source>
         <translation>A category of that name exists already!</translation>
+    </message>
+    <message>
+        <source>分类名称不能超过%1个字符</source>
+        <translation>A category name cannot be longer than %1 characters</translation>
     </message>
 </context>
 <context>
@@ -546,6 +572,18 @@ Category: %2
         <source>请先建立快速启动分类</source>
         <translation>Please create a category first</translation>
     </message>
+    <message>
+        <source>记录的驱动器（%removedrive%）比任何路径都长，已当作未设置，现在记录为%1。</source>
+        <translation>The recorded drive (%removedrive%) was longer than any path and was treated as unset; it is now recorded as %1.</translation>
+    </message>
+    <message>
+        <source>目录[%1]不是完整的路径，无法确定是哪个目录，因此不能物理删除。快捷方式已删除，目录保留。</source>
+        <translation>The folder [%1] is not a full path, so it is not clear which folder it means, and it cannot be deleted from the disk. The shortcut was deleted; the folder is kept.</translation>
+    </message>
+    <message>
+        <source>有%1个文件或文件夹的路径超过系统允许的长度，没有搜索。</source>
+        <translation>%1 files or folders have a path longer than the system allows and were not searched.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmOption</name>
@@ -600,6 +638,10 @@ Category: %2
     <message>
         <source>%1不能用作全局热键：字母、数字、符号和空格键须与Ctrl、Alt或Meta键同按。</source>
         <translation>%1 cannot be the global hotkey: letters, digits, symbols and the space bar need Ctrl, Alt or Meta with them.</translation>
+    </message>
+    <message>
+        <source>%1 不是普通文件（可能是文件夹、管道或设备），没有写入autorun.inf。请先检查并移走它</source>
+        <translation>%1 is not an ordinary file (it may be a folder, a pipe or a device), so autorun.inf was not written. Please check it and move it away first</translation>
     </message>
 </context>
 <context>
@@ -748,6 +790,10 @@ Category: %2
     <message>
         <source>程序不能为空</source>
         <translation>The program must not be empty</translation>
+    </message>
+    <message>
+        <source>名称、程序和参数都不能超过%1个字符</source>
+        <translation>The name, the program and the parameters cannot be longer than %1 characters</translation>
     </message>
 </context>
 <context>

@@ -76,6 +76,10 @@ void TfrmCrShortCutG::RzDialogButtons1ClickOk() {
         MessageDlg(tr("请输入分类名称"), mtError, mbOK);
         return;
     }
+    if (name.size() > MaxShortCutTextLength) {
+        MessageDlg(tr("分类名称不能超过%1个字符").arg(MaxShortCutTextLength), mtError, mbOK);
+        return;
+    }
     if (name != OriginalName && GroupExists && GroupExists(name)) {
         MessageDlg(tr("已经存在的分类！"), mtError, mbOK);
         return;

@@ -2,12 +2,12 @@
 
 #include "HotKeyText.h"
 #include "KeldaError.h"
+#include "Platform.h"
 #include "uHotKey.h"
 #include "uHotKeyField.h"
 #include "uUiKit.h"
 #include "ui_uFrmOption.h"
 
-#include <QFile>
 #include <QPushButton>
 
 #include <variant>
@@ -18,15 +18,20 @@ bool IsSeparator(QChar c) {
     return c == '\\' || c == '/';
 }
 
-// Replaces the file; a failure names the path and the system's reason.
+// Replaces the file by a new one renamed into place, so a link of that name is replaced, not
+// written through; anything else of that name (a folder, a FIFO) is left alone and reported. A
+// failure names the path and the system's reason.
 void WriteTextFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(content) == content.size() && file.flush();
-    if (!written)
+    const FileReplacement result =
+        platform().replaceRegularFile(path.toStdString(), content.toStdString());
+    if (result.outcome == FileReplacement::NotARegularFile)
+        throw KeldaError(TfrmOption::tr("%1 不是普通文件（可能是文件夹、管道或设备），"
+                                        "没有写入autorun.inf。请先检查并移走它")
+                             .arg(path));
+    if (result.outcome == FileReplacement::Failed)
         throw KeldaError(TfrmOption::tr("无法写入文件 %1（%2）。请确认驱动器没有写保护，"
                                         "并且有足够的空间")
-                             .arg(path, file.errorString()));
+                             .arg(path, QString::fromStdString(result.reason)));
 }
 
 } // namespace

@@ -54,7 +54,7 @@ void TfrmSearchProgress::ProgressTimerTimer() {
     const QString folder = tr("正在读取：%1").arg(m_search.Progress().CurrentFolder());
     ui->RzLabelFolder->setText(ui->RzLabelFolder->fontMetrics().elidedText(
         folder, Qt::ElideMiddle, ui->RzLabelFolder->width()));
-    ui->RzLabelFolder->setToolTip(m_search.Progress().CurrentFolder());
+    ui->RzLabelFolder->setToolTip(PlainToolTip(m_search.Progress().CurrentFolder()));
     ui->RzLabelCount->setText(tr("已找到%1个文件").arg(m_search.Progress().FindCount()));
 }
 

@@ -126,6 +126,8 @@ QString TfrmShortCut::ValidationFailure() const {
         return tr("快速启动名称不能为空");
     if (ui->RzEditFile->text().isEmpty())
         return tr("程序不能为空");
+    if (!GetShortCut().FitsTextLength())
+        return tr("名称、程序和参数都不能超过%1个字符").arg(MaxShortCutTextLength);
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QQueue>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <exception>
 #include <optional>
 
@@ -84,16 +85,24 @@ QString captionOf(TMsgDlgType type) {
 }
 
 void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok);
-    box.exec();
+    MessageBox(icon, caption, text, QMessageBox::Ok)->exec();
 }
 
 } // namespace
 
+// Names and paths in a box come from the list or the disk: shown as they are, never as markup
+// (an <img> in a name would make the box read a file of anyone's choosing).
+std::unique_ptr<QMessageBox> MessageBox(QMessageBox::Icon icon, const QString& caption,
+                                        const QString& text, QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), buttons);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
+}
+
 std::unique_ptr<QMessageBox> QuestionBox(const QString& text, TMsgDlgType type,
                                          TDefaultAnswer defaultAnswer) {
-    auto box = std::make_unique<QMessageBox>(iconOf(type), captionOf(type), text,
-                                             QMessageBox::Yes | QMessageBox::No);
+    auto box = MessageBox(iconOf(type), captionOf(type), text, QMessageBox::Yes | QMessageBox::No);
     box->setDefaultButton(defaultAnswer == DefaultNo ? QMessageBox::No : QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
     return box;
@@ -116,6 +125,11 @@ void PlainMessageBox(const QString& text) {
         return;
     }
     showBox(QMessageBox::NoIcon, QApplication::applicationName(), text);
+}
+
+// Text that cannot pass for markup is shown as it is already.
+QString PlainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 QString ErrorDisplayText(const QString& message) {

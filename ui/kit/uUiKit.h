@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <memory>
 
 class QDialog;
 class QDialogButtonBox;
-class QMessageBox;
 class QWidget;
 
 // The one place where KELDA shows message boxes, modal dialogs and pickers, and where
@@ -23,11 +23,18 @@ enum TDefaultAnswer { DefaultYes, DefaultNo };
 // modal result of the pressed button.
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                TDefaultAnswer defaultAnswer = DefaultYes);
+// Every box KELDA shows: its text is plain text, whatever it holds.
+std::unique_ptr<QMessageBox> MessageBox(QMessageBox::Icon icon, const QString& caption,
+                                        const QString& text, QMessageBox::StandardButtons buttons);
 // The question box that MessageDlg shows for mbYesNo.
 std::unique_ptr<QMessageBox> QuestionBox(const QString& text, TMsgDlgType type,
                                          TDefaultAnswer defaultAnswer);
 // A plain message box with the application's title as caption and one OK button.
 void PlainMessageBox(const QString& text);
+
+// A tooltip that shows `text` as it is: a tooltip takes anything that looks like markup as
+// markup, and names and paths come from the list or the disk.
+QString PlainToolTip(const QString& text);
 
 // The text of the standard error display: a full stop is appended when the last
 // character's code is above 46.

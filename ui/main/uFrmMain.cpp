@@ -138,6 +138,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CreateToolbar();
     RzStatusPane1 = new QLabel(this);
     RzStatusPane1->setObjectName(QStringLiteral("RzStatusPane1"));
+    RzStatusPane1->setTextFormat(Qt::PlainText);
     // Room above and below the text, and for underscores that hang below the font's descent.
     const QFontMetrics status(RzStatusPane1->font());
     RzStatusPane1->setMinimumHeight(status.height() + UnderscoreOverhang(status) + 4);
@@ -340,7 +341,7 @@ void TfrmMain::ShowCutCaption(const QHelpEvent* event) {
         QToolTip::hideText();
         return;
     }
-    QToolTip::showText(event->globalPos(), item->text(), list->viewport(),
+    QToolTip::showText(event->globalPos(), PlainToolTip(item->text()), list->viewport(),
                        list->visualItemRect(item));
 }
 
@@ -354,6 +355,10 @@ void TfrmMain::FormCreate() {
     CoolTrayIcon1->setToolTip(TrayToolTip());
     LoadGroupTabs();
     OfferDriveMove();
+    if (Env->PassedOverLongDrive())
+        ShowStatus(tr("记录的驱动器（%removedrive%）比任何路径都长，已当作未设置，"
+                      "现在记录为%1。")
+                       .arg(Env->GetRemoveDrive()));
 }
 
 void TfrmMain::FormDestroy() {

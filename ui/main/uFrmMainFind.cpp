@@ -145,8 +145,9 @@ void TfrmMain::ShowFindResults() {
     for (int row = 0; row < ui->RzListView1->count(); ++row) {
         const TQShortCut& record = m_records[row];
         ui->RzListView1->item(row)->setToolTip(
-            tr("%1\n分类：%2\n%3")
-                .arg(record.DisplayName, record.GroupName, Env->ExpandPath(record.FileName)));
+            PlainToolTip(tr("%1\n分类：%2\n%3")
+                             .arg(ShownName(record.DisplayName), ShownName(record.GroupName),
+                                  Env->ExpandPath(record.FileName))));
     }
     if (ui->RzListView1->count() > 0)
         ui->RzListView1->setCurrentRow(0);

@@ -11,6 +11,7 @@
 #include "uFrmShortcut.h"
 #include "uUiKit.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -122,12 +123,24 @@ void TfrmMain::ActionDeltreeExecute() {
     RefreshCurrentGroup();
 }
 
-// The shortcut goes first, whatever becomes of its folder. A folder whose deletion would wipe
-// a drive, the system, the user's own files or KELDA itself is kept, without a question.
+// The shortcut goes first, whatever becomes of its folder. The folder is resolved once and
+// held: the question names its real path, and exactly that folder is deleted, whatever links
+// on the way change meanwhile. A folder whose deletion would wipe a drive, the system, the
+// user's own files or KELDA itself is kept, without a question; so is one named by a relative
+// path, which would be taken from wherever KELDA was started.
 void TfrmMain::DeleteProgramFolder(const TQShortCut& record) {
     dm->DeleteShortCut(record);
-    const QString folder = ExtractFolderPart(Env->ExpandPath(record.FileName));
-    const QString keptBecause = FolderKeptReason(folder);
+    const QString given = ExtractFolderPart(Env->ExpandPath(record.FileName));
+    if (!given.isEmpty() && QDir::isRelativePath(given)) {
+        MessageDlg(tr("目录[%1]不是完整的路径，无法确定是哪个目录，因此不能物理删除。"
+                      "快捷方式已删除，目录保留。")
+                       .arg(given),
+                   mtWarning, mbOK);
+        return;
+    }
+    const std::unique_ptr<HeldFolder> held = HoldFolder(given);
+    const QString folder = held ? RealFolderPath(*held) : given;
+    const QString keptBecause = held ? FolderKeptReason(folder) : QString();
     if (!keptBecause.isEmpty()) {
         MessageDlg(tr("目录[%1]不能物理删除：%2。快捷方式已删除，目录和其中的文件都保留；"
                       "如确需删除其中的文件，请在文件管理器中逐个删除。")
@@ -137,7 +150,7 @@ void TfrmMain::DeleteProgramFolder(const TQShortCut& record) {
     }
     if (MessageDlg(tr("确定删除目录%1?").arg(folder), mtConfirmation, mbYesNo, DefaultNo) != mrYes)
         return;
-    if (!DeleteTree(folder))
+    if (!held || !DeleteTree(*held))
         MessageDlg(tr("删除目录[%1]失败！").arg(folder), mtError, mbOK);
 }
 

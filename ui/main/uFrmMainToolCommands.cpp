@@ -22,6 +22,7 @@ namespace {
 
 // The walk runs on its own thread under the progress dialog; nothing when the user cancelled
 // it. The hourglass covers the walk only.
+// The finds; a box says how many folders and files the walk had to pass over.
 std::optional<QStringList> SearchForFiles(const TSearchInfo& info, QWidget* window) {
     TBackgroundSearch search(info.Path, info.Mask,
                              SearchDepthFor(info.AllSubDirs, info.DepthLimited, info.Depth));
@@ -31,6 +32,10 @@ std::optional<QStringList> SearchForFiles(const TSearchInfo& info, QWidget* wind
         return std::nullopt;
     if (!search.Failure().isEmpty())
         throw KeldaError(search.Failure());
+    if (const int skipped = search.Progress().SkippedCount())
+        MessageDlg(
+            TfrmMain::tr("有%1个文件或文件夹的路径超过系统允许的长度，没有搜索。").arg(skipped),
+            mtInformation, mbOK);
     return search.Finds();
 }
 
