@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     }
     platform().importPersistentEnvironment();
     InstallTranslations(StoredInterfaceLanguage());
+    ApplyApplicationFont(StoredInterfaceLanguage());
     AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
 
     dm = new Tdm;

@@ -1,6 +1,7 @@
 #include "uFrmMain.h"
 #include "ui_uFrmMain.h"
 
+#include "KeldaError.h"
 #include "Platform.h"
 #include "uCommon.h"
 #include "uDataModule.h"
@@ -157,6 +158,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CreateFindBox();
     AssignKeys();
     CentreOnScreen();
+    AnswerStoreFailures();
     Guarded([this] { FormCreate(); });
 }
 
@@ -352,11 +354,22 @@ void TfrmMain::FormCreate() {
     Env = new TEnvironment;
     setWindowTitle(MainTitle());
     CoolTrayIcon1->setToolTip(TrayToolTip());
-    LoadGroupTabs();
+    LoadGroupTabsAtStart();
     OfferDriveMove();
 }
 
+// A store that did not open has said why at start already: one box per cause.
+void TfrmMain::LoadGroupTabsAtStart() {
+    try {
+        LoadGroupTabs();
+    } catch (const KeldaError&) {
+        if (dm->IsOpen())
+            throw;
+    }
+}
+
 void TfrmMain::FormDestroy() {
+    SetStoreDamageHandler({});
     ClearShortCutItems();
     delete Env;
     Env = nullptr;
