@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     if (!TakeSingleInstance())
         return 0;
     platform().importPersistentEnvironment();
+    ApplyApplicationFont(StoredInterfaceLanguage());
     AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
 
     dm = new Tdm;

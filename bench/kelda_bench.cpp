@@ -611,6 +611,56 @@ void BM_IdleBackup(benchmark::State& state) {
     report(state, samples, "idle backup", 1.3, "VACUUM INTO");
 }
 
+// --- a category renamed with its shortcuts, among 10,000: the engine's quick check of both
+// table files comes first, so that a damaged file is refused instead of written to
+
+// The same rename without the check: both statements in one transaction, through the C API.
+double bareRename(sqlite3* db, const QString& from, const QString& to) {
+    const QByteArray statements = "BEGIN; UPDATE scg.t_scg SET groupname='" + to.toUtf8() +
+                                  "' WHERE groupname='" + from.toUtf8() +
+                                  "'; UPDATE t_sc SET ShortCutGroupName='" + to.toUtf8() +
+                                  "' WHERE ShortCutGroupName='" + from.toUtf8() + "'; COMMIT;";
+    return secondsOf([&] {
+        check(sqlite3_exec(db, statements.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+              "the bare rename failed");
+    });
+}
+
+void BM_CategoryRename(benchmark::State& state) {
+    AppWorld world;
+    storeFindShortCuts(world, benchSizes().findShortCuts);
+    sqlite3* db = nullptr;
+    const QByteArray shortCuts = (dm->DataPath + "/t_sc.dat").toUtf8();
+    check(sqlite3_open(shortCuts.constData(), &db) == SQLITE_OK, "cannot open a table");
+    const QByteArray attach = "ATTACH '" + (dm->DataPath + "/t_scg.dat").toUtf8() +
+                              "' AS scg; PRAGMA synchronous=FULL; PRAGMA scg.synchronous=FULL;";
+    check(sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+          "cannot attach the categories");
+    std::vector<double> checks;
+    Samples samples;
+    int round = 0;
+    for (auto _ : state) {
+        // Each side renames a category of its own, back and forth.
+        const QString kelda = QStringLiteral("分类1"), bare = QStringLiteral("分类2");
+        const QString suffix = round % 2 == 0 ? QString() : QStringLiteral("x");
+        const QString other = round++ % 2 == 0 ? QStringLiteral("x") : QString();
+        checks.push_back(secondsOf([] {
+            dm->CheckTables({Tdm::Table::ShortCuts, Tdm::Table::Groups});
+        }));
+        measureRound(
+            state, samples,
+            [&] { return secondsOf([&] {
+                      dm->UpdateGroup(kelda + suffix, {kelda + other, 0});
+                  }); },
+            [&] { return bareRename(db, bare + suffix, bare + other); });
+    }
+    sqlite3_close(db);
+    char note[128];
+    std::snprintf(note, sizeof note, "the quick check alone %.1f ms, %d shortcuts",
+                  median(checks) * 1e3, benchSizes().findShortCuts);
+    report(state, samples, "category rename", 3.0, note);
+}
+
 void registerFigures() {
     const BenchSizes& sizes = benchSizes();
     const auto add = [](const char* name, void (*figure)(benchmark::State&), int iterations) {
@@ -628,6 +678,7 @@ void registerFigures() {
     add("folder_delete", BM_FolderDelete, sizes.deleteIterations);
     add("start_up", BM_StartUp, sizes.iterations);
     add("idle_backup", BM_IdleBackup, sizes.iterations);
+    add("category_rename", BM_CategoryRename, sizes.iterations);
 }
 
 // "--tiny" runs every figure once on small sizes: it proves the benchmarks build and work.

@@ -66,7 +66,7 @@ public:
         if (mode == ReadOnly)
             db.setConnectOptions("QSQLITE_OPEN_READONLY");
         if (!db.open())
-            throw KeldaError(EngineText(db.lastError()));
+            throw TEngineError(db.lastError());
     }
     ~FileConnection() {
         QSqlDatabase::database(m_name, false).close();
@@ -80,11 +80,11 @@ public:
         QSqlQuery query(QSqlDatabase::database(m_name, false));
         query.setForwardOnly(true);
         if (!query.prepare(statement))
-            throw KeldaError(EngineText(query.lastError()));
+            throw TEngineError(query.lastError());
         for (const QVariant& bound : values)
             query.addBindValue(bound);
         if (!query.exec())
-            throw KeldaError(EngineText(query.lastError()));
+            throw TEngineError(query.lastError());
         return query.next() ? query.value(0) : QVariant();
     }
 
@@ -133,6 +133,14 @@ QString tableFileState(const QString& path) {
         .arg(changeCounter)
         .arg(info.size())
         .arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+// The store as it was before a failed restore; its own refusal is told at its next use.
+void reopenAfterFailure(Tdm& store) {
+    try {
+        store.ReopenStore();
+    } catch (const KeldaError&) {
+    }
 }
 
 void makeFolder(const QString& path) {
@@ -412,6 +420,10 @@ QStringList TBackups::DamagedTableFiles() const {
             // Read-write, as the store opens it: a journal left by a stopped run is rolled
             // back instead of making a sound file look damaged.
             checkedRowCount(FileConnection(path, FileConnection::ReadWrite), file, true);
+        } catch (const TEngineError& error) {
+            // A file another program holds is sound as far as anyone knows: never replaced.
+            if (error.Fault() != TEngineFault::Busy)
+                damaged << file.fileName;
         } catch (const KeldaError&) {
             damaged << file.fileName;
         }
@@ -470,10 +482,22 @@ void TBackups::FinishInterruptedRestore() const {
 
 void TBackups::Restore(Tdm& store, const TBackup& backup, const QDateTime& now) const {
     // Tables the store refused as damaged cannot be backed up first: they are kept beside
-    // instead, and only they are replaced.
+    // instead, and only they are replaced. Damage is looked for first: a damaged file copied
+    // into a backup would pass for sound.
+    try {
+        if (store.IsOpen())
+            store.CheckTables({Tdm::Table::ShortCuts, Tdm::Table::Groups});
+    } catch (const TStoreDamaged&) {
+    }
     const QStringList damaged = store.IsOpen() ? QStringList() : DamagedTableFiles();
     if (!damaged.isEmpty()) {
-        RestoreDamaged(backup, damaged, now);
+        store.CloseStore();
+        try {
+            RestoreDamaged(backup, damaged, now);
+        } catch (const KeldaError&) {
+            reopenAfterFailure(store);
+            throw;
+        }
         store.ReopenStore();
         return;
     }

@@ -1,5 +1,6 @@
 #include "uCommon.h"
 
+#include "KeldaError.h"
 #include "Platform.h"
 #include "uBackgroundSearch.h"
 #include "uEnvironment.h"
@@ -200,8 +201,13 @@ QString ShownName(const QString& name) {
 void LaunchProgram(const QString& fileName, const QString& parameters) {
     const QString program = Env->ExpandPath(fileName);
     const QString arguments = Env->ExpandPath(parameters);
-    platform().shellOpen(program.toStdString(), arguments.toStdString(),
-                         ExtractFolderPart(program).toStdString(), ShowPlain);
+    try {
+        platform().shellOpen(program.toStdString(), arguments.toStdString(),
+                             ExtractFolderPart(program).toStdString(), ShowPlain);
+    } catch (const KeldaError& error) {
+        throw KeldaError(QCoreApplication::translate("uCommon", "无法启动%1：%2")
+                             .arg(NativePath(program), QString::fromUtf8(error.what())));
+    }
 }
 
 bool DeleteTree(const QString& folder) {

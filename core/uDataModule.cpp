@@ -53,6 +53,7 @@ namespace {
 
 constexpr int CategoryPictureCount = 45;
 constexpr int PictureSize = 32;
+constexpr int BusyWaitMilliseconds = 2000;
 const char* const UpdateFailed = "Update failed";
 
 QSqlQuery prepared(const QSqlDatabase& db, const QString& statement) {
@@ -60,19 +61,19 @@ QSqlQuery prepared(const QSqlDatabase& db, const QString& statement) {
     // Rows are read once, in order: no copy of every value is kept for scrolling back.
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        throw KeldaError(EngineText(query.lastError()));
+        throw TEngineError(query.lastError());
     return query;
 }
 
 void execute(QSqlQuery& query) {
     if (!query.exec())
-        throw KeldaError(EngineText(query.lastError()));
+        throw TEngineError(query.lastError());
 }
 
 void execute(const QSqlDatabase& db, const QString& statement) {
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw KeldaError(EngineText(query.lastError()));
+        throw TEngineError(query.lastError());
 }
 
 // The next row; false at the end. A read that fails part way (a damaged page) is an error,
@@ -81,7 +82,7 @@ bool nextRow(QSqlQuery& query) {
     if (query.next())
         return true;
     if (query.lastError().isValid())
-        throw KeldaError(EngineText(query.lastError()));
+        throw TEngineError(query.lastError());
     return false;
 }
 
@@ -95,20 +96,18 @@ bool hasRow(const QSqlDatabase& db, const QString& statement, const QVariant& va
 // Rolls back unless committed, so a failed operation leaves the tables as they were.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) {
-        if (!m_db.transaction())
-            throw KeldaError(EngineText(m_db.lastError()));
-    }
+    // Statements rather than QSqlDatabase::transaction(): a failing BEGIN or COMMIT keeps the
+    // engine's error code, which tells a busy file from a damaged or read-only one.
+    explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) { execute(m_db, "BEGIN"); }
     ~Transaction() {
         if (!m_committed)
-            m_db.rollback();
+            QSqlQuery(m_db).exec("ROLLBACK");
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
     void commit() {
-        if (!m_db.commit())
-            throw KeldaError(EngineText(m_db.lastError()));
+        execute(m_db, "COMMIT");
         m_committed = true;
     }
 
@@ -134,8 +133,9 @@ void executeSingleRow(const QSqlDatabase& db, const QString& statement,
     transaction.commit();
 }
 
+// An empty picture is an empty blob, not NULL.
 QByteArray bmpFileImage(const QImage& image) {
-    QByteArray bytes;
+    QByteArray bytes("");
     if (image.isNull())
         return bytes;
     QBuffer buffer(&bytes);
@@ -144,13 +144,18 @@ QByteArray bmpFileImage(const QImage& image) {
     return bytes;
 }
 
+// A null text would be bound as NULL: every path stores no parameters as an empty text.
+QString textOrEmpty(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 void insertShortCut(const QSqlDatabase& db, const TQShortCut& shortCut) {
     QSqlQuery query = prepared(db, "INSERT INTO sc.t_sc (ShortCutGroupName, SCTEXT, FileName,"
                                    " Parameters, FICON) VALUES (?, ?, ?, ?, ?)");
     query.addBindValue(shortCut.GroupName);
     query.addBindValue(shortCut.DisplayName);
     query.addBindValue(shortCut.FileName);
-    query.addBindValue(shortCut.Parameters);
+    query.addBindValue(textOrEmpty(shortCut.Parameters));
     query.addBindValue(bmpFileImage(shortCut.IconBitmap));
     execute(query);
 }
@@ -280,18 +285,32 @@ void detach(const QSqlDatabase& db, const TStoreTableFile& file) {
     QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE %1").arg(file.schema));
 }
 
+QString damagedTableText(const QString& path, const QString& reason) {
+    return Tdm::tr("表文件 %1 已损坏，或者不是 KELDA 的表（%2）。KELDA 没有改动这个文件。"
+                   "请从备份恢复它，或者把它移到别处后重新启动 KELDA，"
+                   "程序会新建一个空表")
+        .arg(path, reason);
+}
+
+QString busyTableText(const QString& path) {
+    return Tdm::tr("另一个程序正在使用快捷方式列表的表文件 %1，KELDA 等了一会儿仍然无法读写它。"
+                   "列表没有改动，也没有损坏。请关闭那个程序后重试")
+        .arg(path);
+}
+
 // A present file is only read here, never repaired or recreated; a refused one is let go.
 void attachExistingTable(const QSqlDatabase& db, const QString& path, const TStoreTableFile& file) {
     try {
         attach(db, path, file);
         checkTable(db, path, file);
+    } catch (const TEngineError& error) {
+        detach(db, file);
+        if (error.Fault() == TEngineFault::Busy)
+            throw KeldaError(busyTableText(path));
+        throw KeldaError(damagedTableText(path, QString::fromUtf8(error.what())));
     } catch (const KeldaError& error) {
         detach(db, file);
-        throw KeldaError(
-            Tdm::tr("表文件 %1 已损坏，或者不是 KELDA 的表（%2）。KELDA 没有改动这个文件。"
-                    "请从备份恢复它，或者把它移到别处后重新启动 KELDA，"
-                    "程序会新建一个空表")
-                .arg(path, QString::fromUtf8(error.what())));
+        throw KeldaError(damagedTableText(path, QString::fromUtf8(error.what())));
     }
     makeDurable(db, file);
 }
@@ -325,15 +344,23 @@ void createTableFile(const QSqlDatabase& db, const QString& path, const TStoreTa
     }
 }
 
-// Opens one table file on its own: the error that refuses it, empty when it is open.
-QString openTableFile(const QSqlDatabase& db, const QString& path, const TStoreTableFile& file) {
+// Why a table file could not be opened: empty when it is open.
+struct TableOpening {
+    QString fault;
+    bool busy = false; // another program holds the file: it is not damaged
+};
+
+// Opens one table file on its own.
+TableOpening openTableFile(const QSqlDatabase& db, const QString& path,
+                           const TStoreTableFile& file) {
     try {
         if (QFileInfo::exists(path))
             attachExistingTable(db, path, file);
         else
             createTableFile(db, path, file);
     } catch (const KeldaError& error) {
-        return QString::fromUtf8(error.what());
+        const QString fault = QString::fromUtf8(error.what());
+        return {fault, fault == busyTableText(path)};
     }
     return {};
 }
@@ -438,17 +465,20 @@ void Tdm::DataModuleCreate() {
         throw KeldaError("Cannot create " + DataPath);
     }
     m_separator = separator;
-    ShortCutTable = QuoteString(DataPath + separator + ShortCutTableFile.fileName);
-    GroupTable = QuoteString(DataPath + separator + GroupTableFile.fileName);
-    OpenStore(separator);
+    ShortCutTable = QuoteString(TablePath(Table::ShortCuts));
+    GroupTable = QuoteString(TablePath(Table::Groups));
+    OpenStore();
 }
 
 // Each table file is opened and refused on its own: a damaged shortcut table leaves the
 // categories usable, and only what needs the refused file fails, with its error.
-void Tdm::OpenStore(const QString& separator) {
+void Tdm::OpenStore() {
     m_connectionName = NextConnectionName(QStringLiteral("kelda_store_"));
+    m_busyAtOpen = false;
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_connectionName);
     db.setDatabaseName(":memory:");
+    // A file another program holds is waited for this long before the user is asked.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMilliseconds));
     if (!db.open()) {
         m_shortCutFault = m_groupFault = EngineText(db.lastError());
         throw KeldaError(m_shortCutFault);
@@ -459,10 +489,12 @@ void Tdm::OpenStore(const QString& separator) {
         m_shortCutFault = m_groupFault = QString::fromUtf8(error.what());
         throw;
     }
-    m_shortCutFault =
-        openTableFile(db, DataPath + separator + ShortCutTableFile.fileName, ShortCutTableFile);
-    m_groupFault =
-        openTableFile(db, DataPath + separator + GroupTableFile.fileName, GroupTableFile);
+    const TableOpening shortCuts =
+        openTableFile(db, TablePath(Table::ShortCuts), ShortCutTableFile);
+    const TableOpening groups = openTableFile(db, TablePath(Table::Groups), GroupTableFile);
+    m_shortCutFault = shortCuts.fault;
+    m_groupFault = groups.fault;
+    m_busyAtOpen = shortCuts.busy || groups.busy;
     QStringList faults{m_shortCutFault, m_groupFault};
     faults.removeAll(QString());
     if (!faults.isEmpty())
@@ -502,48 +534,167 @@ QSqlDatabase Tdm::Database(Table table) const {
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+QString Tdm::TablePath(Table table) const {
+    const TStoreTableFile& file = table == Table::ShortCuts ? ShortCutTableFile : GroupTableFile;
+    return DataPath + m_separator + QString::fromLatin1(file.fileName);
+}
+
+QString Tdm::TablePaths(const Tables& tables) const {
+    QStringList paths;
+    for (Table table : tables)
+        paths << TablePath(table);
+    return paths.join(tr("、"));
+}
+
+bool Tdm::HeldByAnotherProgram() const {
+    return m_busyAtOpen;
+}
+
+void Tdm::SetBusyAnswer(std::function<bool(const QString&)> retry) {
+    m_busyAnswer = std::move(retry);
+}
+
+// From now on the store refuses the file as it does a file found damaged at start, until it
+// is opened again after a restore or at the next start.
+void Tdm::RefuseDamaged(Table table, const QString& message) const {
+    (table == Table::ShortCuts ? m_shortCutFault : m_groupFault) = message;
+}
+
+bool Tdm::PassesQuickCheck(Table table) const {
+    const TStoreTableFile& file = table == Table::ShortCuts ? ShortCutTableFile : GroupTableFile;
+    try {
+        QSqlQuery query =
+            prepared(Database(table), QStringLiteral("PRAGMA %1.quick_check(1)").arg(file.schema));
+        execute(query);
+        return nextRow(query) && query.value(0).toString() == QLatin1String("ok");
+    } catch (const TEngineError& error) {
+        return error.Fault() != TEngineFault::Damaged;
+    }
+}
+
+// Names the files and what to do. Damage makes the store refuse the damaged files; the
+// error says that a restore may mend it.
+KeldaError Tdm::Told(const TEngineError& error, const Tables& tables) const {
+    switch (error.Fault()) {
+    case TEngineFault::Damaged: {
+        Tables damaged;
+        for (Table table : tables)
+            if (!PassesQuickCheck(table))
+                damaged.append(table);
+        if (damaged.isEmpty())
+            damaged = tables;
+        const QString message =
+            damagedTableText(TablePaths(damaged), tr("KELDA 在使用时发现它已损坏"));
+        for (Table table : damaged)
+            RefuseDamaged(table, message);
+        return KeldaError(message);
+    }
+    case TEngineFault::ReadOnly:
+        return KeldaError(tr("无法写入表文件 %1：文件、它所在的文件夹或驱动器不允许写入"
+                             "（也许有写保护）。列表没有改动。请去掉写保护后再试")
+                              .arg(TablePaths(tables)));
+    case TEngineFault::Full:
+        return KeldaError(tr("无法写入表文件 %1：驱动器已满。列表没有改动。请腾出空间后再试")
+                              .arg(TablePaths(tables)));
+    case TEngineFault::Busy:
+        return KeldaError(busyTableText(TablePaths(tables)));
+    case TEngineFault::Other:
+        break;
+    }
+    return error;
+}
+
+template <typename Operation>
+auto Tdm::Run(const Tables& tables, Operation operation) const -> decltype(operation()) {
+    for (;;) {
+        try {
+            return operation();
+        } catch (const TEngineError& error) {
+            if (error.Fault() == TEngineFault::Busy && m_busyAnswer &&
+                m_busyAnswer(busyTableText(TablePaths(tables))))
+                continue;
+            const KeldaError told = Told(error, tables);
+            if (error.Fault() == TEngineFault::Damaged)
+                throw TStoreDamaged(told.what());
+            throw told;
+        }
+    }
+}
+
+void Tdm::CheckTables(const Tables& tables) const {
+    Run(tables, [&] {
+        Tables damaged;
+        for (Table table : tables)
+            if (!PassesQuickCheck(table))
+                damaged.append(table);
+        if (damaged.isEmpty())
+            return;
+        const QString message =
+            damagedTableText(TablePaths(damaged), tr("KELDA 在写入前检查时发现它已损坏，没有写入"));
+        for (Table table : damaged)
+            RefuseDamaged(table, message);
+        throw TStoreDamaged(message);
+    });
+}
+
 bool Tdm::ShortCutExists(const QString& fileName) const {
-    return hasRow(Database(Table::ShortCuts), "SELECT 1 FROM sc.t_sc WHERE FileName=?", fileName);
+    return Run({Table::ShortCuts}, [&] {
+        return hasRow(Database(Table::ShortCuts), "SELECT 1 FROM sc.t_sc WHERE FileName=?",
+                      fileName);
+    });
 }
 
 void Tdm::AddShortCut(TQShortCut& shortCut) {
-    const QSqlDatabase db = Database(Table::ShortCuts);
-    shortCut.CaptureIcon();
-    insertShortCut(db, shortCut);
+    Run({Table::ShortCuts}, [&] {
+        const QSqlDatabase db = Database(Table::ShortCuts);
+        shortCut.CaptureIcon();
+        insertShortCut(db, shortCut);
+    });
 }
 
 void Tdm::AddShortCuts(TQShortCutList& shortCuts) {
-    const QSqlDatabase db = Database(Table::ShortCuts);
-    // The programs are read before the tables are locked.
-    for (TQShortCut& shortCut : shortCuts)
-        shortCut.CaptureIcon();
-    Transaction transaction(db);
-    for (const TQShortCut& shortCut : shortCuts)
-        insertShortCut(db, shortCut);
-    transaction.commit();
+    CheckTables({Table::ShortCuts});
+    Run({Table::ShortCuts}, [&] {
+        const QSqlDatabase db = Database(Table::ShortCuts);
+        // The programs are read before the tables are locked.
+        for (TQShortCut& shortCut : shortCuts)
+            shortCut.CaptureIcon();
+        Transaction transaction(db);
+        for (const TQShortCut& shortCut : shortCuts)
+            insertShortCut(db, shortCut);
+        transaction.commit();
+    });
 }
 
 void Tdm::DeleteShortCut(const TQShortCut& shortCut) {
-    executeSingleRow(Database(Table::ShortCuts), "DELETE FROM sc.t_sc WHERE FileName=?",
-                     {shortCut.FileName});
+    Run({Table::ShortCuts}, [&] {
+        executeSingleRow(Database(Table::ShortCuts), "DELETE FROM sc.t_sc WHERE FileName=?",
+                         {shortCut.FileName});
+    });
 }
 
 void Tdm::UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut) {
-    executeSingleRow(Database(Table::ShortCuts),
-                     "UPDATE sc.t_sc SET ShortCutGroupName=?, SCTEXT=?, Parameters=?"
-                     " WHERE FileName=?",
-                     {shortCut.GroupName, shortCut.DisplayName, shortCut.Parameters, oldFileName});
+    Run({Table::ShortCuts}, [&] {
+        executeSingleRow(Database(Table::ShortCuts),
+                         "UPDATE sc.t_sc SET ShortCutGroupName=?, SCTEXT=?, Parameters=?"
+                         " WHERE FileName=?",
+                         {shortCut.GroupName, shortCut.DisplayName,
+                          textOrEmpty(shortCut.Parameters), oldFileName});
+    });
 }
 
 void Tdm::LoadShortCuts(const QString& groupName, TQShortCutList& list) const {
     list.clear();
-    QSqlQuery query =
-        prepared(Database(Table::ShortCuts), QString::fromLatin1(ShortCutColumns) +
-                                                 " WHERE ShortCutGroupName=? ORDER BY FileName");
-    query.addBindValue(groupName);
-    execute(query);
-    while (nextRow(query))
-        list.append(shortCutOfRow(query));
+    Run({Table::ShortCuts}, [&] {
+        list.clear();
+        QSqlQuery query = prepared(Database(Table::ShortCuts),
+                                   QString::fromLatin1(ShortCutColumns) +
+                                       " WHERE ShortCutGroupName=? ORDER BY FileName");
+        query.addBindValue(groupName);
+        execute(query);
+        while (nextRow(query))
+            list.append(shortCutOfRow(query));
+    });
 }
 
 void Tdm::LoadIconBitmaps(TQShortCutList& shortCuts) const {
@@ -555,24 +706,25 @@ void Tdm::LoadIconBitmaps(TQShortCutList& shortCuts) const {
     QStringList marks;
     for (int i = 0; i < positionOf.size(); ++i)
         marks.append(QStringLiteral("?"));
-    QSqlQuery query =
-        prepared(Database(Table::ShortCuts),
-                 "SELECT FileName, FICON FROM sc.t_sc WHERE FileName IN (" + marks.join(',') + ')');
-    for (auto position = positionOf.cbegin(); position != positionOf.cend(); ++position)
-        query.addBindValue(position.key());
-    execute(query);
-    while (nextRow(query)) {
-        const int position = positionOf.value(query.value(0).toString(), -1);
-        if (position >= 0)
-            shortCuts[position].IconBitmap = PictureFromBmp(query.value(1).toByteArray());
-    }
+    Run({Table::ShortCuts}, [&] {
+        QSqlQuery query = prepared(Database(Table::ShortCuts),
+                                   "SELECT FileName, FICON FROM sc.t_sc WHERE FileName IN (" +
+                                       marks.join(',') + ')');
+        for (auto position = positionOf.cbegin(); position != positionOf.cend(); ++position)
+            query.addBindValue(position.key());
+        execute(query);
+        while (nextRow(query)) {
+            const int position = positionOf.value(query.value(0).toString(), -1);
+            if (position >= 0)
+                shortCuts[position].IconBitmap = PictureFromBmp(query.value(1).toByteArray());
+        }
+    });
 }
 
 TTableFilePaths Tdm::OpenTableFilePaths() const {
     Database(Table::ShortCuts);
     Database(Table::Groups);
-    return {DataPath + m_separator + QString::fromLatin1(ShortCutTableFile.fileName),
-            DataPath + m_separator + QString::fromLatin1(GroupTableFile.fileName)};
+    return {TablePath(Table::ShortCuts), TablePath(Table::Groups)};
 }
 
 QString Tdm::ChangeMark() const {
@@ -614,66 +766,85 @@ TQShortCutList Tdm::ReadCategorisedShortCuts(const TTableFilePaths& files,
 }
 
 void Tdm::LoadGroups(TQShortCutGroupList& list) const {
-    QSqlQuery query = prepared(Database(Table::Groups),
-                               "SELECT groupname, imageindex FROM scg.t_scg ORDER BY groupindex");
-    execute(query);
-    while (nextRow(query)) {
-        TQShortCutGroup group;
-        group.GroupName = query.value(0).toString();
-        group.ImageIndex = query.value(1).toInt();
-        list.append(group);
-    }
+    const int kept = list.size();
+    Run({Table::Groups}, [&] {
+        list.resize(kept);
+        QSqlQuery query =
+            prepared(Database(Table::Groups),
+                     "SELECT groupname, imageindex FROM scg.t_scg ORDER BY groupindex");
+        execute(query);
+        while (nextRow(query)) {
+            TQShortCutGroup group;
+            group.GroupName = query.value(0).toString();
+            group.ImageIndex = query.value(1).toInt();
+            list.append(group);
+        }
+    });
 }
 
 bool Tdm::GroupExists(const QString& groupName) const {
-    return hasRow(Database(Table::Groups), "SELECT 1 FROM scg.t_scg WHERE groupname=?", groupName);
+    return Run({Table::Groups}, [&] {
+        return hasRow(Database(Table::Groups), "SELECT 1 FROM scg.t_scg WHERE groupname=?",
+                      groupName);
+    });
 }
 
 void Tdm::AddGroup(const TQShortCutGroup& group) {
-    const QSqlDatabase db = Database(Table::Groups);
-    Transaction transaction(db);
-    insertGroup(db, highestGroupNumber(db) + 1, group);
-    transaction.commit();
+    Run({Table::Groups}, [&] {
+        const QSqlDatabase db = Database(Table::Groups);
+        Transaction transaction(db);
+        insertGroup(db, highestGroupNumber(db) + 1, group);
+        transaction.commit();
+    });
 }
 
 void Tdm::UpdateGroup(const QString& oldName, const TQShortCutGroup& group) {
-    const QSqlDatabase db = Database(Table::ShortCuts);
-    Database(Table::Groups);
-    Transaction transaction(db);
-    QSqlQuery row =
-        prepared(db, "UPDATE scg.t_scg SET groupname=?, imageindex=? WHERE groupname=?");
-    row.addBindValue(group.GroupName);
-    row.addBindValue(group.ImageIndex);
-    row.addBindValue(oldName);
-    executeSingleRow(row);
-    QSqlQuery members =
-        prepared(db, "UPDATE sc.t_sc SET ShortCutGroupName=? WHERE ShortCutGroupName=?");
-    members.addBindValue(group.GroupName);
-    members.addBindValue(oldName);
-    execute(members);
-    transaction.commit();
+    CheckTables({Table::ShortCuts, Table::Groups});
+    Run({Table::ShortCuts, Table::Groups}, [&] {
+        const QSqlDatabase db = Database(Table::ShortCuts);
+        Database(Table::Groups);
+        Transaction transaction(db);
+        QSqlQuery row =
+            prepared(db, "UPDATE scg.t_scg SET groupname=?, imageindex=? WHERE groupname=?");
+        row.addBindValue(group.GroupName);
+        row.addBindValue(group.ImageIndex);
+        row.addBindValue(oldName);
+        executeSingleRow(row);
+        QSqlQuery members =
+            prepared(db, "UPDATE sc.t_sc SET ShortCutGroupName=? WHERE ShortCutGroupName=?");
+        members.addBindValue(group.GroupName);
+        members.addBindValue(oldName);
+        execute(members);
+        transaction.commit();
+    });
 }
 
 void Tdm::SetGroupIndex(const QString& groupName, int index) {
-    executeSingleRow(Database(Table::Groups), "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?",
-                     {index, groupName});
+    Run({Table::Groups}, [&] {
+        executeSingleRow(Database(Table::Groups),
+                         "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?", {index, groupName});
+    });
 }
 
 void Tdm::DeleteGroup(const QString& groupName) {
-    executeSingleRow(Database(Table::Groups), "DELETE FROM scg.t_scg WHERE groupname=?",
-                     {groupName});
+    Run({Table::Groups}, [&] {
+        executeSingleRow(Database(Table::Groups), "DELETE FROM scg.t_scg WHERE groupname=?",
+                         {groupName});
+    });
 }
 
 void Tdm::SetGroupOrder(const QStringList& names) {
-    const QSqlDatabase db = Database(Table::Groups);
-    Transaction transaction(db);
-    QSqlQuery query = prepared(db, "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?");
-    for (int i = 0; i < names.size(); ++i) {
-        query.bindValue(0, i + 1);
-        query.bindValue(1, names.at(i));
-        executeSingleRow(query);
-    }
-    transaction.commit();
+    Run({Table::Groups}, [&] {
+        const QSqlDatabase db = Database(Table::Groups);
+        Transaction transaction(db);
+        QSqlQuery query = prepared(db, "UPDATE scg.t_scg SET groupindex=? WHERE groupname=?");
+        for (int i = 0; i < names.size(); ++i) {
+            query.bindValue(0, i + 1);
+            query.bindValue(1, names.at(i));
+            executeSingleRow(query);
+        }
+        transaction.commit();
+    });
 }
 
 void Tdm::LoadAllShortCuts(TQShortCutList& list) const {
@@ -689,30 +860,35 @@ void Tdm::LoadShortCutsByCategory(const TQShortCutGroupList& groups,
     QHash<QString, int> positionOf;
     for (int i = 0; i < groups.size(); ++i)
         positionOf.insert(groups.at(i).GroupName, i);
-    byCategory = QList<TQShortCutList>(groups.size());
-    others.clear();
-    QSqlQuery query = prepared(Database(Table::ShortCuts),
-                               QString::fromLatin1(ShortCutColumns) + " ORDER BY FileName");
-    execute(query);
-    while (nextRow(query)) {
-        TQShortCut shortCut = shortCutOfRow(query);
-        const auto position = positionOf.constFind(shortCut.GroupName);
-        (position == positionOf.cend() ? others : byCategory[*position])
-            .append(std::move(shortCut));
-    }
+    Run({Table::ShortCuts}, [&] {
+        byCategory = QList<TQShortCutList>(groups.size());
+        others.clear();
+        QSqlQuery query = prepared(Database(Table::ShortCuts),
+                                   QString::fromLatin1(ShortCutColumns) + " ORDER BY FileName");
+        execute(query);
+        while (nextRow(query)) {
+            TQShortCut shortCut = shortCutOfRow(query);
+            const auto position = positionOf.constFind(shortCut.GroupName);
+            (position == positionOf.cend() ? others : byCategory[*position])
+                .append(std::move(shortCut));
+        }
+    });
     std::stable_sort(others.begin(), others.end(), [](const TQShortCut& a, const TQShortCut& b) {
         return codePointLess(a.GroupName, b.GroupName);
     });
 }
 
 void Tdm::AddRecords(const TQShortCutGroupList& groups, const TQShortCutList& shortCuts) {
-    const QSqlDatabase db = Database(Table::ShortCuts);
-    Database(Table::Groups);
-    Transaction transaction(db);
-    int number = highestGroupNumber(db);
-    for (const TQShortCutGroup& group : groups)
-        insertGroup(db, ++number, group);
-    for (const TQShortCut& shortCut : shortCuts)
-        insertShortCut(db, shortCut);
-    transaction.commit();
+    CheckTables({Table::ShortCuts, Table::Groups});
+    Run({Table::ShortCuts, Table::Groups}, [&] {
+        const QSqlDatabase db = Database(Table::ShortCuts);
+        Database(Table::Groups);
+        Transaction transaction(db);
+        int number = highestGroupNumber(db);
+        for (const TQShortCutGroup& group : groups)
+            insertGroup(db, ++number, group);
+        for (const TQShortCut& shortCut : shortCuts)
+            insertShortCut(db, shortCut);
+        transaction.commit();
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeldaError.h"
 #include "uShortCut.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,17 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 class QSqlDatabase;
+class TEngineError;
+
+// A table file found damaged while the program runs: the store refuses it from then on, and
+// a restore from a backup may mend it.
+class TStoreDamaged : public KeldaError {
+public:
+    using KeldaError::KeldaError;
+};
 
 // Where a reader with connections of its own finds the two table files.
 struct TTableFilePaths {
@@ -95,6 +105,11 @@ public:
                                                    const std::atomic<bool>& stop);
 
     bool IsOpen() const;
+    // True when the last opening found a table file held by another program (not damaged).
+    bool HeldByAnotherProgram() const;
+    // Asked, with the text that says so, when another program still holds a table file after
+    // a brief wait; true tries the operation again, false lets it fail with that text.
+    void SetBusyAnswer(std::function<bool(const QString&)> retry);
     // Closes the table files, so that they can be replaced; operations fail until reopened.
     void CloseStore();
     // Opens the table files again, as DataModuleCreate does.
@@ -118,20 +133,36 @@ public:
     void DataModuleCreate();
 
     enum class Table { ShortCuts, Groups };
+    using Tables = QList<Table>;
+
+    // The engine's quick check of the table files, before a write that rewrites many rows:
+    // throws TStoreDamaged, naming the damaged files, which are refused from then on.
+    void CheckTables(const Tables& tables) const;
 
 private:
     void DataModuleDestroy();
     void LoadPictures();
-    void OpenStore(const QString& separator);
+    void OpenStore();
+    QString TablePath(Table table) const;
+    QString TablePaths(const Tables& tables) const;
+    // Runs a store operation on `tables`; an engine failure leaves it as an error that names
+    // the files and says what to do.
+    template <typename Operation>
+    auto Run(const Tables& tables, Operation operation) const -> decltype(operation());
+    KeldaError Told(const TEngineError& error, const Tables& tables) const;
+    bool PassesQuickCheck(Table table) const;
+    void RefuseDamaged(Table table, const QString& message) const;
     static QString NotOpen(const QString& reason);
     // The open connection for an operation on `table`; throws KeldaError with the error
     // that refused the table's file.
     QSqlDatabase Database(Table table) const;
 
     QString m_connectionName;
-    QString m_separator;     // the one the table files' paths use
-    QString m_shortCutFault; // why t_sc.dat cannot be used; empty when it is open
-    QString m_groupFault;    // the same for t_scg.dat
+    QString m_separator;             // the one the table files' paths use
+    mutable QString m_shortCutFault; // why t_sc.dat cannot be used; empty when it is open
+    mutable QString m_groupFault;    // the same for t_scg.dat
+    bool m_busyAtOpen = false;
+    std::function<bool(const QString&)> m_busyAnswer;
 };
 
 // Indexes of ImageList2.

@@ -79,7 +79,13 @@ QString TEnvironment::DriveVariableForm(const QString& path) const {
     const QString drive = GetRemoveDrive();
     if (drive.isEmpty() || !platform().pathBeginsWithDrive(path.toStdString(), drive.toStdString()))
         return path;
-    return '%' + RemoveDriveName + '%' + path.mid(drive.length());
+    return WithDriveVariable(path, drive);
+}
+
+QString WithDriveVariable(const QString& path, const QString& drive) {
+    // A drive that ends in its separator (the root "/") leaves it to the rest of the path.
+    const bool endsInSeparator = drive.endsWith('/') || drive.endsWith('\\');
+    return RemoveDriveReference + path.mid(drive.length() - (endsInSeparator ? 1 : 0));
 }
 
 QString DriveDisplayName(const QString& drive) {

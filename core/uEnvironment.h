@@ -34,6 +34,9 @@ private:
 // How the window title and the tray name a drive: a letter drive or a share by its first
 // character, a mount point whole (its first character would always be "/").
 QString DriveDisplayName(const QString& drive);
+// `path`, which begins with `drive`, with %removedrive% in its place: "%removedrive%/tmp/x" for
+// "/tmp/x" on the drive "/".
+QString WithDriveVariable(const QString& path, const QString& drive);
 
 // Created and freed by the main window.
 extern TEnvironment* Env;

@@ -13,28 +13,29 @@
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("AddFiles", text);
-}
+// The reasons a file was left out, in the interface's language.
+struct AddFiles {
+    Q_DECLARE_TR_FUNCTIONS(AddFiles)
+};
 
 // Why `path` cannot be the program of a shortcut; empty when it can.
 QString programFault(const QString& path) {
     const QFileInfo file(path);
     if (file.isDir())
-        return tr("是文件夹，不能添加");
+        return AddFiles::tr("是文件夹，不能添加");
     if (!file.exists())
-        return tr("文件不存在");
+        return AddFiles::tr("文件不存在");
     return {};
 }
 
 QString shortcutTargetFault(const ShortcutTarget& target) {
     if (target.program.empty())
-        return tr("快捷方式没有指向程序");
+        return AddFiles::tr("快捷方式没有指向程序");
     const QFileInfo program(QString::fromStdString(target.program));
     if (program.isDir())
-        return tr("快捷方式指向文件夹");
+        return AddFiles::tr("快捷方式指向文件夹");
     if (!program.exists())
-        return tr("快捷方式指向的程序不存在");
+        return AddFiles::tr("快捷方式指向的程序不存在");
     return {};
 }
 
@@ -69,7 +70,7 @@ bool ShortCutForFile(const QString& path, const QString& groupName, TQShortCut& 
     }
     record.FileName = Env->DriveVariableForm(record.FileName);
     if (!record.FitsTextLength()) {
-        reason = tr("名称、程序或参数超过%1个字符").arg(MaxShortCutTextLength);
+        reason = AddFiles::tr("名称、程序或参数超过%1个字符").arg(MaxShortCutTextLength);
         return false;
     }
     return true;
@@ -84,7 +85,7 @@ TAddFilesResult AddFilesAsShortCuts(const QStringList& paths, const QString& gro
         if (!ShortCutForFile(path, groupName, record, reason)) {
             result.Skipped.append({path, reason});
         } else if (taken.contains(record.FileName) || dm->ShortCutExists(record.FileName)) {
-            result.Skipped.append({path, tr("已经存在的应用程序")});
+            result.Skipped.append({path, AddFiles::tr("已经存在的应用程序")});
         } else {
             taken.insert(record.FileName);
             result.Added.append(record);

@@ -252,6 +252,13 @@ TImportSummary MergeList(Tdm& store, const TListExport& list) {
         newPrograms.insert(shortCut.FileName);
         newShortCuts.append(shortCut);
         summary.AddedShortCuts.append(shortCut.DisplayName);
+        // A shortcut of a category that neither the file nor the list holds would be stored
+        // where no tab shows it: its category is made, with the first picture.
+        if (!groupNames.contains(shortCut.GroupName)) {
+            groupNames.insert(shortCut.GroupName);
+            newGroups.append(TQShortCutGroup{shortCut.GroupName, 0});
+            summary.AddedGroups.append(shortCut.GroupName);
+        }
     }
     store.AddRecords(newGroups, newShortCuts);
     return summary;
@@ -278,6 +285,8 @@ TImportSummary ImportList(Tdm& store, const QString& path) {
         if (json.size() != file.size())
             throw KeldaError(file.errorString());
         return MergeList(store, ListFromJson(json));
+    } catch (const TStoreDamaged&) {
+        throw; // the list's own damage, told with its offer to restore
     } catch (const KeldaError& error) {
         throw KeldaError(ListExchange::tr("无法导入%1：%2。\n列表没有任何改动。")
                              .arg(shownPath, QString::fromUtf8(error.what())));

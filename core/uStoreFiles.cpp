@@ -21,6 +21,33 @@ QString EngineText(const QSqlError& error) {
     return text.isEmpty() ? error.text() : text;
 }
 
+namespace {
+
+// SQLite's primary result codes; an extended code carries the primary one in its low byte.
+TEngineFault faultOfCode(int code) {
+    switch (code & 0xff) {
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return TEngineFault::Damaged;
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 14: // SQLITE_CANTOPEN: no journal can be made beside the file
+        return TEngineFault::ReadOnly;
+    case 13: // SQLITE_FULL
+        return TEngineFault::Full;
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return TEngineFault::Busy;
+    default:
+        return TEngineFault::Other;
+    }
+}
+
+} // namespace
+
+TEngineError::TEngineError(const QSqlError& error)
+    : KeldaError(EngineText(error)), m_fault(faultOfCode(error.nativeErrorCode().toInt())) {}
+
 QString NextConnectionName(const QString& prefix) {
     static std::atomic<int> counter{0};
     return prefix + QString::number(++counter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeldaError.h"
+
 #include <QString>
 
 class QSqlError;
@@ -19,5 +21,18 @@ extern const TStoreTableFile GroupTableFile;
 
 // The engine's own words for a failure, or Qt's where the engine said nothing.
 QString EngineText(const QSqlError& error);
+
+// What an engine failure means for the user: each kind is told in its own words.
+enum class TEngineFault { Damaged, ReadOnly, Full, Busy, Other };
+
+// A failure of the engine, with its own words and what kind it is.
+class TEngineError : public KeldaError {
+public:
+    explicit TEngineError(const QSqlError& error);
+    TEngineFault Fault() const { return m_fault; }
+
+private:
+    TEngineFault m_fault;
+};
 // A connection name no other connection of this process has.
 QString NextConnectionName(const QString& prefix);

@@ -109,6 +109,8 @@ private slots:
     void stoppedRestoreIsSettledAtNextOpen();
     void damagedTableIsKeptAndRestored_data();
     void damagedTableIsKeptAndRestored();
+    void secondRestoreInTheSameSecondKeepsTheFirstsCopy();
+    void restoreFromTheMenuSetsAsideDamageFoundWhileRunning();
 };
 
 void TestBackup::backupIsWrittenWhenTablesChanged_data() {
@@ -519,6 +521,49 @@ void TestBackup::damagedTableIsKeptAndRestored() {
         QCOMPARE(contents.mid(3), backedUp.mid(2));
         QCOMPARE(contents.at(2), QString("category 游戏 picture 2"));
     }
+}
+
+// Damaged twice within one second: the second kept copy takes the next second's name, and the
+// first stays as it was.
+void TestBackup::secondRestoreInTheSameSecondKeepsTheFirstsCopy() {
+    BackupWorld world;
+    world.fill({"工具"}, 3);
+    QVERIFY(world.backups().BackUpIfDue(Noon));
+    world.store.CloseStore();
+    const QString path = world.table("t_sc.dat");
+    const std::optional<TBackup> sound = world.backups().NewestSoundBackup();
+    QVERIFY(sound);
+    world.sandbox.writeFile("app/data/t_sc.dat", "first damage");
+    QCOMPARE(world.backups().RestoreDamaged(*sound, {"t_sc.dat"}, Noon.addDays(1)),
+             QStringList{path + ".damaged-2026-12-12_12-00-00"});
+    world.sandbox.writeFile("app/data/t_sc.dat", "second damage");
+    QCOMPARE(world.backups().RestoreDamaged(*sound, {"t_sc.dat"}, Noon.addDays(1)),
+             QStringList{path + ".damaged-2026-12-12_12-00-01"});
+    QCOMPARE(fileBytes(path + ".damaged-2026-12-12_12-00-00"), QByteArray("first damage"));
+    QCOMPARE(fileBytes(path + ".damaged-2026-12-12_12-00-01"), QByteArray("second damage"));
+}
+
+// A restore chosen while the store is open looks for damage first: a damaged table is set
+// aside, never copied into a backup that would then pass for sound.
+void TestBackup::restoreFromTheMenuSetsAsideDamageFoundWhileRunning() {
+    BackupWorld world;
+    world.fill({"工具", "办公"}, 40);
+    const QStringList backedUp = listContents(world.store);
+    QVERIFY(world.backups().BackUpIfDue(Noon));
+    const std::optional<TBackup> sound = world.backups().NewestSoundBackup();
+    QVERIFY(sound);
+    const QString path = world.table("t_sc.dat");
+    world.store.CloseStore();
+    scribble(path, 4096, QFileInfo(path).size() - 4096 - 100);
+    const QByteArray damaged = fileBytes(path);
+    world.store.ReopenStore();
+    QVERIFY(world.store.IsOpen());
+
+    world.backups().Restore(world.store, *sound, Noon.addDays(1));
+    QCOMPARE(fileBytes(path + ".damaged-2026-12-12_12-00-00"), damaged);
+    QCOMPARE(world.backups().List().size(), 1);
+    QVERIFY(world.store.IsOpen());
+    QCOMPARE(listContents(world.store), backedUp);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

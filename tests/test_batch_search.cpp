@@ -2,6 +2,7 @@
 #include "uFrmSearch.h"
 #include "uUiKit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +145,43 @@ private slots:
         QVERIFY(!limited->isChecked());
     }
 
+    // Whatever ticks a box, the other loses its tick: the keyboard, a program, a screen
+    // reader's toggle.
+    void checkBoxesExcludeEachOtherEveryWay_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("screen reader's toggle") << "accessible toggle";
+        QTest::newRow("space bar") << "space";
+        QTest::newRow("setChecked") << "setChecked";
+    }
+
+    void checkBoxesExcludeEachOtherEveryWay() {
+        QFETCH(QString, way);
+        TfrmSearch dialog;
+        dialog.show();
+        QCheckBox* allLevels = checkBox(dialog, "RzCheckBox1");
+        QCheckBox* limited = checkBox(dialog, "RzCheckBox2");
+        const auto tick = [&way](QCheckBox* box) {
+            if (way == "accessible toggle") {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+                accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            } else if (way == "space") {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+            } else {
+                box->setChecked(!box->isChecked());
+            }
+        };
+        tick(allLevels);
+        QVERIFY(allLevels->isChecked());
+        QVERIFY(!limited->isChecked());
+        tick(limited);
+        QVERIFY(limited->isChecked());
+        QVERIFY(!allLevels->isChecked());
+        tick(limited);
+        QVERIFY(!limited->isChecked());
+        QVERIFY(!allLevels->isChecked());
+    }
+
     void okFillsSearchInfo() {
         TfrmSearch dialog;
         QCOMPARE(edit(dialog, "RzEditFile")->text(), QString("*.exe"));
@@ -257,8 +295,8 @@ private slots:
         QVERIFY(dm->ShortCutExists(fresh));
         QCOMPARE(storedShortCuts("Tools").size(), 2);
         QCOMPARE(statusText(), QString("批量处理文件结束。"));
-        // Added shortcuts show only at the next reload.
-        QCOMPARE(m_world->list()->count(), 1);
+        // The selected category shows what the batch added to it.
+        QCOMPARE(m_world->listCaptions(), (QStringList{"known", "fresh"}));
     }
 
     // Without a current category the editor falls back to the first one, so nothing is

@@ -106,6 +106,8 @@ private slots:
     void shownNameIsCappedStoredNameKept();
     void launchProgramStartsScriptInItsFolder_data();
     void launchProgramStartsScriptInItsFolder();
+    void failedLaunchSaysWhy_data();
+    void failedLaunchSaysWhy();
     void deleteTreeRemovesEverything_data();
     void deleteTreeRemovesEverything();
     void deleteTreeLeavesReadOnlyFileAndItsFolders();
@@ -216,6 +218,44 @@ void TestCommon::shownNameIsCappedStoredNameKept() {
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QCOMPARE(ShownName(name), shown);
+}
+
+void TestCommon::failedLaunchSaysWhy_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("script without #!") << QByteArray("echo hello\n") << true << ""
+                                       << "“#!”";
+    QTest::newRow("script without execute permission")
+        << QByteArray("#!/bin/sh\necho hello\n") << false << ""
+        << "没有执行权限";
+    QTest::newRow("one parameter too long")
+        << QByteArray("#!/bin/sh\n") << true << QString(200 * 1024, 'a') << "参数太多或太长";
+    QTest::newRow("too many parameters")
+        << QByteArray("#!/bin/sh\n") << true << QString("ab ").repeated(1000 * 1000)
+        << "参数太多或太长";
+    QTest::newRow("program gone") << QByteArray() << true << ""
+                                  << "文件不存在";
+}
+
+// A program the system will not start is told, naming it and why, in the interface's language.
+void TestCommon::failedLaunchSaysWhy() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executable);
+    QFETCH(QString, parameters);
+    QFETCH(QString, reason);
+    TestSandbox sandbox;
+    EnvScope env;
+    const QString program = sandbox.root() + "/tools/tool";
+    if (!content.isEmpty()) {
+        sandbox.writeFile("tools/tool", content);
+        if (executable)
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString message = errorOf([&] { LaunchProgram(program, parameters); });
+    QVERIFY2(message.startsWith("无法启动" + program + "：") && message.contains(reason),
+             qPrintable(message.left(300)));
 }
 
 void TestCommon::launchProgramStartsScriptInItsFolder_data() {

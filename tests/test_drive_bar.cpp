@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 // A list made on a stick, and the same stick mounted elsewhere: the bar above the list says
@@ -124,6 +125,8 @@ private slots:
         QCOMPARE(itemsFound(), QList<bool>({true, true}));
         QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("b")));
         QCOMPARE(trayShowItem(), titleFor(mountPoint("b")));
+        QCOMPARE(frmMain->findChild<QSystemTrayIcon*>("CoolTrayIcon1")->toolTip(),
+                 "KELDA " + mountPoint("b"));
         QVERIFY(fileBytes(environmentFile()).contains("removedrive=" + mountPoint("b").toUtf8()));
 
         // The Windows-written item starts, in its own folder on the stick.

@@ -33,7 +33,7 @@ private slots:
     void persistentValueSurvivesRestart_data();
     void persistentValueSurvivesRestart();
     void setVariableKeepsOtherLinesAndReplacesItsOwn();
-    void importDoesNotOverrideProcessValues();
+    void importTakesOnlyTheDriveVariable();
     void recordRemoveDrive_data();
     void recordRemoveDrive();
     void driveDisplayName_data();
@@ -231,19 +231,25 @@ void TestEnvironment::setVariableKeepsOtherLinesAndReplacesItsOwn() {
     QCOMPARE(readAll(environmentFile(sandbox)), QByteArray("# kept\nOTHER=1\nremovedrive=F:\n"));
 }
 
-void TestEnvironment::importDoesNotOverrideProcessValues() {
+// The file is KELDA's own: only removedrive comes from it, and a value the process already
+// has wins; nothing else reaches the programs KELDA starts.
+void TestEnvironment::importTakesOnlyTheDriveVariable() {
     TestSandbox sandbox;
     sandbox.writeFile("config/environment.d/kelda.conf",
-                      "removedrive=E:\n# KELDA_TEST_COMMENTED=1\nKELDA_TEST_QUOTED=\"a b\"\n");
-    qputenv("removedrive", "F:");
+                      "removedrive=E:\n# KELDA_TEST_COMMENTED=1\nKELDA_TEST_QUOTED=\"a b\"\n"
+                      "LD_PRELOAD=/tmp/x.so\n");
     qunsetenv("KELDA_TEST_QUOTED");
+    qunsetenv("LD_PRELOAD");
 
     sandbox.platform.importPersistentEnvironment();
-
-    QCOMPARE(qEnvironmentVariable("removedrive"), QString("F:"));
-    QCOMPARE(qEnvironmentVariable("KELDA_TEST_QUOTED"), QString("a b"));
+    QCOMPARE(qEnvironmentVariable("removedrive"), QString("E:"));
+    QVERIFY(!qEnvironmentVariableIsSet("KELDA_TEST_QUOTED"));
+    QVERIFY(!qEnvironmentVariableIsSet("LD_PRELOAD"));
     QVERIFY(!qEnvironmentVariableIsSet("KELDA_TEST_COMMENTED"));
-    qunsetenv("KELDA_TEST_QUOTED");
+
+    qputenv("removedrive", "F:");
+    sandbox.platform.importPersistentEnvironment();
+    QCOMPARE(qEnvironmentVariable("removedrive"), QString("F:"));
 }
 
 void TestEnvironment::recordRemoveDrive_data() {

@@ -1,6 +1,7 @@
 // The find's matcher and its pinyin table: what each typed text finds, and in which order.
 #include "uFind.h"
 #include "uPinyin.h"
+#include "uPinyinTable.h"
 
 #include <QtTest>
 
@@ -60,12 +61,27 @@ private slots:
     void readingsComeFromEveryField_data();
     void readingsComeFromEveryField();
     void readingsArePlainLowerCaseLetters();
+    void readingsEndWithTheirRun();
     void finds_data();
     void finds();
     void fileNameWithoutFolderAndExtension_data();
     void fileNameWithoutFolderAndExtension();
     void oneIndexAnswersManyTexts();
 };
+
+// The table holds runs of consecutive characters: the character just past a run has none of
+// the next run's readings, and past the last run nothing is read beyond the table.
+void TestFind::readingsEndWithTheirRun() {
+    using namespace PinyinTable;
+    QVERIFY(RunCount > 1);
+    QVERIFY(PinyinReadings(Runs[0].first - 1).empty());
+    for (std::size_t i = 0; i < RunCount; ++i) {
+        const char32_t past = Runs[i].first + Runs[i].count;
+        if (i + 1 < RunCount && Runs[i + 1].first == past)
+            continue;
+        QVERIFY2(PinyinReadings(past).empty(), qPrintable(QString::number(uint(past), 16)));
+    }
+}
 
 void TestFind::readingsComeFromEveryField_data() {
     QTest::addColumn<uint>("character");
@@ -143,6 +159,8 @@ void TestFind::finds_data() {
                             "Notepad++",          "WeChat",        "Wireshark", "XMLSpy",  "7-Zip",
                             "Win10 Tool"};
     QTest::newRow("initials") << latin << "vsc" << QStringList{"Visual Studio Code=exact"};
+    QTest::newRow("initials in capitals")
+        << latin << "VSC" << QStringList{"Visual Studio Code=exact"};
     QTest::newRow("initials, shorter name first")
         << latin << "vs" << QStringList{"Visual Studio=exact", "Visual Studio Code=prefix"};
     QTest::newRow("beginnings of words")
@@ -161,6 +179,9 @@ void TestFind::finds_data() {
     const QStringList chinese{"微信",       "微软输入法", "QQ音乐", "QQ",   "音乐",
                               "网易云音乐", "重庆地图",   "吕布",   "女娲", "信息"};
     QTest::newRow("initials of Chinese") << chinese << "wx" << QStringList{"微信=exact"};
+    QTest::newRow("initials of Chinese in capitals")
+        << chinese << "WX" << QStringList{"微信=exact"};
+    QTest::newRow("pinyin in capitals") << chinese << "WeiXin" << QStringList{"微信=exact"};
     QTest::newRow("full pinyin") << chinese << "weixin" << QStringList{"微信=exact"};
     QTest::newRow("full pinyin with a blank") << chinese << "wei xin" << QStringList{"微信=exact"};
     QTest::newRow("whole then begun") << chinese << "weix" << QStringList{"微信=prefix"};

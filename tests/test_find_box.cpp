@@ -102,6 +102,32 @@ private slots:
         QCOMPARE(findCount(), QString());
     }
 
+    // Exactly as many as the list shows: all of them are shown, and the label says no more.
+    void resultsAtTheLimitAreShownWhole() {
+        openStockedWindow();
+        for (int i = 0; i < 200; ++i)
+            m_world->addShortCut("工具", QString("Tool %1").arg(i, 3, 10, QChar('0')),
+                                 m_world->sandbox.root() + QString("/many/t%1.exe").arg(i));
+        typeFind("tool");
+        QCOMPARE(m_world->list()->count(), 200);
+        QCOMPARE(findCount(), QString("找到200项"));
+    }
+
+    // Up on the first result and Down on the last keep it selected: Enter still starts it.
+    void arrowsStopAtTheEndsOfTheResults() {
+        openStockedWindow();
+        typeFind("wx");
+        QTest::keyClick(findBox(), Qt::Key_Down);
+        QTest::keyClick(findBox(), Qt::Key_Down);
+        QCOMPARE(selectedCaptions(m_world->list()), QStringList({"无线助手"}));
+        QTest::keyClick(findBox(), Qt::Key_Up);
+        QTest::keyClick(findBox(), Qt::Key_Up);
+        QCOMPARE(selectedCaptions(m_world->list()), QStringList({"微信"}));
+        QTest::keyClick(findBox(), Qt::Key_Return);
+        QTRY_COMPARE(recordedLines(m_output),
+                     QStringList({m_world->sandbox.root() + "/wechat", "-min"}));
+    }
+
     void enterStartsTheFirstResultInItsFolder() {
         openStockedWindow();
         typeFind("weixin");

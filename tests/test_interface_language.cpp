@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -228,6 +230,41 @@ private slots:
         QCOMPARE(UiTestHooks::shownMessages().size(), 1);
         QCOMPARE(UiTestHooks::shownMessages().first().text, message);
         UiTestHooks::reset();
+    }
+
+    // The summary of a drop: its reasons and its separator in English, one shortcut singular.
+    void dropSummarySpeaksEnglish() {
+        InstallTranslations(TInterfaceLanguage::English);
+        m_world->openWindow();
+        m_world->addGroupTabs({"g"});
+        m_world->clickTab("g");
+        const QString tool = m_world->sandbox.writeFile("drive/tool");
+        const QString folder = m_world->sandbox.root() + "/drive/folder";
+        QDir().mkpath(folder);
+        frmMain->RzListView1DragDrop({tool, folder, tool});
+        QCOMPARE(UiTestHooks::shownMessages().size(), 1);
+        QCOMPARE(UiTestHooks::shownMessages().first().text,
+                 "1 shortcut added; these files were not added:\n" + folder +
+                     ": a folder, which cannot be added\n" + tool +
+                     ": the program is already stored");
+        UiTestHooks::reset();
+    }
+
+    // English letters in a sans face, with the Song face behind it for Chinese names; the
+    // Chinese interface keeps the Song face first.
+    void englishTakesASansFaceFirst() {
+        ApplyApplicationFont(TInterfaceLanguage::English);
+        const QStringList english = QApplication::font().families();
+        ApplyApplicationFont(TInterfaceLanguage::Chinese);
+        const QStringList chinese = QApplication::font().families();
+        QCOMPARE(english.size(), 2);
+        QVERIFY2(english.first() != "宋体" && english.last() == "宋体",
+                 qPrintable(english.join(", ")));
+        QFont latin(english.first());
+        QVERIFY2(!QFontInfo(latin).family().contains("UMing"),
+                 qPrintable(QFontInfo(latin).family()));
+        QCOMPARE(chinese.value(0), QString("宋体"));
+        QCOMPARE(QApplication::font().pixelSize(), 12);
     }
 };
 

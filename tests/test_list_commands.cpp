@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QTreeWidget>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -213,6 +214,101 @@ private slots:
             QCOMPARE(fileBytes(table), damaged);
             QVERIFY(!dm->IsOpen());
         }
+    }
+
+    void damageFoundWhileRunningOffersTheRestore_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("restore taken") << int(mrYes);
+        QTest::newRow("restore declined") << int(mrNo);
+    }
+
+    // Damage that appears while the program runs is told as at start, in words, naming the
+    // file, with the offer to restore; declined, the file is refused from then on.
+    void damageFoundWhileRunningOffersTheRestore() {
+        QFETCH(int, answer);
+        storeTwoCategories();
+        const QStringList backedUpList = listContents(*dm);
+        QVERIFY(backups().BackUpIfDue(Noon));
+        m_world->openWindow();
+        m_world->clickTab("工具");
+        const QString table = dataDir() + "/t_sc.dat";
+        dm->CloseStore();
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(4096);
+        file.write(QByteArray(int(file.size()) - 4096, 'x'));
+        file.close();
+        const QByteArray damaged = fileBytes(table);
+        dm->ReopenStore();
+        UiTestHooks::queueAnswer(answer);
+
+        trigger("ActionRefresh");
+        QVERIFY(!messages().isEmpty());
+        const QString offer = messages().first().text;
+        QCOMPARE(messages().first().type, int(mtError));
+        QVERIFY2(offer.contains(table) && offer.contains("已损坏") &&
+                     offer.contains("恢复t_sc.dat") && !offer.contains("malformed"),
+                 qPrintable(offer));
+        const QStringList kept = QDir(dataDir()).entryList({"t_sc.dat.damaged-*"}, QDir::Files);
+        if (answer == mrYes) {
+            QCOMPARE(messages().size(), 2);
+            QCOMPARE(messages().at(1).type, int(mtInformation));
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(fileBytes(dataDir() + "/" + kept.first()), damaged);
+            QVERIFY(dm->IsOpen());
+            QCOMPARE(listContents(*dm), backedUpList);
+            QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
+        } else {
+            QCOMPARE(messages().size(), 2);
+            QCOMPARE(messages().at(1).type, -2);
+            QVERIFY(kept.isEmpty());
+            QCOMPARE(fileBytes(table), damaged);
+            QVERIFY(!dm->IsOpen());
+            TQShortCut record;
+            record.GroupName = "工具";
+            record.FileName = "new.bat";
+            QVERIFY(errorOf([&record] { dm->AddShortCut(record); }).contains("已损坏"));
+            QCOMPARE(fileBytes(table), damaged);
+        }
+    }
+
+    // A table that another program holds is told as such, with an offer to try again; it is
+    // never called damaged, and no backup is put over it.
+    void lockedTableAtStartIsNeverRestoredOver() {
+        storeTwoCategories();
+        QVERIFY(backups().BackUpIfDue(Noon));
+        dm->CloseStore();
+        const QString table = dataDir() + "/t_sc.dat";
+        const QByteArray sound = fileBytes(table);
+        {
+            TableLock lock(table);
+            UiTestHooks::queueAnswer(mrNo);
+            OpenStoreAtStart(*dm);
+        }
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages().first().type, int(mtWarning));
+        QVERIFY2(messages().first().text.contains("另一个程序") &&
+                     messages().first().text.contains("是否重试") &&
+                     !messages().first().text.contains("已损坏"),
+                 qPrintable(messages().first().text));
+        QVERIFY(QDir(dataDir()).entryList({"*.damaged-*"}, QDir::Files).isEmpty());
+        QCOMPARE(fileBytes(table), sound);
+        dm->ReopenStore();
+        QVERIFY(dm->IsOpen());
+    }
+
+    // One box for one cause: the window that comes up after a refused table says nothing more.
+    void refusedTableAtStartIsToldOnce() {
+        storeTwoCategories();
+        dm->CloseStore();
+        const QString table = dataDir() + "/t_scg.dat";
+        QFile::remove(table);
+        m_world->sandbox.writeFile("app/data/t_scg.dat", "not a table at all");
+        OpenStoreAtStart(*dm);
+        m_world->openWindow();
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages().first().type, -2);
+        QVERIFY(m_world->tabNames().isEmpty());
     }
 
     void failingIdleBackupShowsInStatusBarOnly() {

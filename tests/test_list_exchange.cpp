@@ -105,6 +105,7 @@ class TestListExchange : public QObject {
 private slots:
     void exportAndImportGiveTheSameList();
     void importAddsOnlyWhatIsNew();
+    void shortCutOfAnUnknownCategoryBringsItsCategory();
     void summaryText_data();
     void summaryText();
     void hostileFileIsRefusedWithNothingChanged_data();
@@ -124,7 +125,6 @@ void TestListExchange::exportAndImportGiveTheSameList() {
          shortCutRecord("游戏", "扫雷", "/media/u/stick/扫雷.exe", "", solidIcon(qRgb(0, 90, 0))),
          shortCutRecord("已删除的分类", "孤儿", "%removedrive%\\old.com")});
     world.store.SetGroupOrder({"游戏", "办公", "Tom's", "工具"});
-    const QStringList original = listContents(world.store);
     const QString path = world.file("列表.json");
 
     ExportList(world.store, path);
@@ -137,12 +137,14 @@ void TestListExchange::exportAndImportGiveTheSameList() {
 
     const std::unique_ptr<Tdm> other = world.otherStore();
     const TImportSummary summary = ImportList(*other, path);
-    QCOMPARE(summary.AddedGroups, (QStringList{"游戏", "办公", "Tom's", "工具"}));
+    // The shortcut of a deleted category brings its category back: nothing comes in unseen.
+    QCOMPARE(summary.AddedGroups, (QStringList{"游戏", "办公", "Tom's", "工具", "已删除的分类"}));
     QCOMPARE(summary.AddedShortCuts.size(), 5);
     QVERIFY(summary.SkippedShortCuts.isEmpty());
-    QCOMPARE(listContents(*other), original);
+    world.store.AddGroup({"已删除的分类", 0});
+    QCOMPARE(listContents(*other), listContents(world.store));
     // The same list writes the same file.
-    QCOMPARE(ListToJson(StoredList(*other)), fileBytes(path));
+    QCOMPARE(ListToJson(StoredList(*other)), ListToJson(StoredList(world.store)));
 }
 
 void TestListExchange::importAddsOnlyWhatIsNew() {
@@ -175,6 +177,29 @@ void TestListExchange::importAddsOnlyWhatIsNew() {
     QVERIFY(again.AddedShortCuts.isEmpty());
     QCOMPARE(again.SkippedShortCuts.size(), 5);
     QCOMPARE(listContents(world.store), merged);
+}
+
+// A shortcut whose category neither the file nor the list holds would be stored where no tab
+// shows it: its category comes with it, after the others. A skipped one brings none.
+void TestListExchange::shortCutOfAnUnknownCategoryBringsItsCategory() {
+    ExchangeWorld world;
+    world.store.AddRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe")});
+    TListExport list;
+    list.Groups = {{"游戏", 5}};
+    list.ShortCuts = {shortCutRecord("散件", "S", "s.exe"), shortCutRecord("散件", "S2", "s2.exe"),
+                      shortCutRecord("旧的", "A again", "a.exe"),
+                      shortCutRecord("游戏", "G", "g.exe")};
+
+    const TImportSummary summary = ImportList(world.store, world.writeList(ListToJson(list)));
+    QCOMPARE(summary.AddedGroups, (QStringList{"游戏", "散件"}));
+    QCOMPARE(summary.AddedShortCuts, (QStringList{"S", "S2", "G"}));
+    QCOMPARE(summary.SkippedShortCuts, QStringList{"A again"});
+    TQShortCutGroupList groups;
+    world.store.LoadGroups(groups);
+    QStringList names;
+    for (const TQShortCutGroup& group : groups)
+        names << group.GroupName + " " + QString::number(group.ImageIndex);
+    QCOMPARE(names, (QStringList{"工具 1", "游戏 5", "散件 0"}));
 }
 
 void TestListExchange::summaryText_data() {
@@ -271,6 +296,11 @@ void TestListExchange::hostileFileIsRefusedWithNothingChanged_data() {
         << changedJson(
                setEntry("shortcuts", 0, "icon",
                         QString::fromLatin1(pngBase64Of(QImage(300, 20, QImage::Format_RGB32)))))
+        << notPng;
+    QTest::newRow("icon taller than 256x256")
+        << changedJson(
+               setEntry("shortcuts", 0, "icon",
+                        QString::fromLatin1(pngBase64Of(QImage(20, 257, QImage::Format_RGB32)))))
         << notPng;
     QTest::newRow("icon cut short")
         << changedJson(setEntry(

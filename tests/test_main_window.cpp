@@ -341,7 +341,8 @@ private slots:
         dm = new Tdm;
         Guarded([] { dm->DataModuleCreate(); });
         frmMain = new TfrmMain;
-        QVERIFY(UiTestHooks::shownMessages().size() >= 1);
+        // One box for one cause: the window's own reading of the store says nothing more.
+        QCOMPARE(UiTestHooks::shownMessages().size(), 1);
         QCOMPARE(UiTestHooks::shownMessages().first().text,
                  "Cannot create " + sandbox.exeDir() + "/data.");
         QVERIFY(frmMain->windowTitle().startsWith("kelda portable drive:"));

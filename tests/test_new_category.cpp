@@ -62,6 +62,22 @@ private slots:
                                 .arg(windowCentre.y())));
     }
 
+    // The prompt is selected when the dialog opens: the first keys typed replace it.
+    void typingReplacesThePrompt() {
+        QString typed;
+        UiTestHooks::queueDialog([&](QDialog& dialog) {
+            dialog.show();
+            if (!QTest::qWaitForWindowActive(&dialog))
+                return pressCancel(dialog);
+            QTest::keyClicks(nameEdit(dialog), "Porta");
+            typed = nameEdit(dialog)->text();
+            return pressOk(dialog);
+        });
+        frmMain->ActionNewGroupExecute();
+        QCOMPARE(typed, QString("Porta"));
+        QCOMPARE(storedGroupNames(), QStringList{"Porta"});
+    }
+
     // Each step replaces the edit's text, as typing does; no steps leaves the prompt.
     void okChecksTheName_data() {
         QTest::addColumn<QStringList>("steps");

@@ -1,3 +1,4 @@
+#include "InstanceLockLinux.h"
 #include "KeldaError.h"
 #include "TestSupport.h"
 #include "uCommon.h"
@@ -140,6 +141,7 @@ private slots:
     void runAtStartEntryNamesTheFolderIcon();
     void runAtStartPresenceFollowsFile();
     void singleInstanceHeldForTheRun();
+    void lockFileReplacedMeanwhileIsLeftAtExit();
     void singleInstanceTakesOverWhatNoLiveInstanceHolds_data();
     void singleInstanceTakesOverWhatNoLiveInstanceHolds();
     void singleInstanceRespectsLiveInstanceAndTakesOverKilledOne();
@@ -363,6 +365,23 @@ void TestPlatformLinux::runAtStartPresenceFollowsFile() {
     QVERIFY(!sandbox.platform.runAtStartPresent());
 }
 
+// At exit the lock file is removed only while it is still the one locked: a file that took its
+// place meanwhile (another start's, after ours was removed) stays.
+void TestPlatformLinux::lockFileReplacedMeanwhileIsLeftAtExit() {
+    TestSandbox sandbox;
+    const QString path = sandbox.root() + "/KELDA.lock";
+    std::unique_ptr<InstanceLock> lock;
+    QCOMPARE(InstanceLock::acquire(path.toStdString(), lock), InstanceLock::Outcome::Acquired);
+    QVERIFY(QFile::remove(path));
+    sandbox.writeFile("KELDA.lock", "another start's");
+    lock.reset();
+    QCOMPARE(readAll(path), QByteArray("another start's"));
+
+    QCOMPARE(InstanceLock::acquire(path.toStdString(), lock), InstanceLock::Outcome::Acquired);
+    lock.reset();
+    QVERIFY(!QFile::exists(path));
+}
+
 void TestPlatformLinux::singleInstanceHeldForTheRun() {
     TestSandbox sandbox;
     const QString runtime = useRuntimeFolder(sandbox);
@@ -532,6 +551,12 @@ void TestPlatformLinux::folderProtection_data() {
     row("inside /usr", "/usr/share/doc/", P::SystemFolder);
     row("/opt", "/opt/", P::SystemFolder);
     row("/tmp", "/tmp/", P::SystemFolder);
+    // The folders that hold other people's folders and drives.
+    row("/home", "/home/", P::SystemFolder);
+    row("/media", "/media", P::SystemFolder);
+    row("/mnt", "/mnt/", P::SystemFolder);
+    row("/root", "/root/", P::SystemFolder);
+    row("/srv", "/srv", P::SystemFolder);
     row("the home folder", "<home>/", P::UserFolder);
     row("desktop", "<home>/Desktop/", P::UserFolder);
     row("documents", "<home>/Documents/", P::UserFolder);

@@ -195,6 +195,29 @@ private slots:
         QCOMPARE(edit(dialog, "RzEditText")->text(), QString("tool"));
     }
 
+    // On Linux programs need no extension: the picker offers the files with an execute
+    // permission first, and starts in the folder of the drive KELDA runs from.
+    void programPickerStartsOnTheDriveWithProgramsFirst() {
+        TfrmShortCut dialog;
+        dialog.SetRemoveDrive("/media/stick");
+        UiTestHooks::queueOpenFile(QString());
+        widget<QPushButton>(dialog, "RzButton1")->click();
+        const UiTestHooks::PickerRequest request = UiTestHooks::lastOpenFileRequest();
+        QCOMPARE(request.preset, QString("/media/stick"));
+        QVERIFY2(request.filter.startsWith("可执行文件 (*);;"), qPrintable(request.filter));
+        QVERIFY2(!request.filter.contains("*.exe"), qPrintable(request.filter));
+
+        struct WindowsPlatform : WindowsSpellingPlatform {
+            bool filesCarryExecuteBits() const override { return false; }
+        } windows;
+        setPlatform(&windows);
+        const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
+        UiTestHooks::queueOpenFile(QString());
+        widget<QPushButton>(dialog, "RzButton1")->click();
+        QVERIFY2(UiTestHooks::lastOpenFileRequest().filter.startsWith("*.exe;*.com;*.bat"),
+                 qPrintable(UiTestHooks::lastOpenFileRequest().filter));
+    }
+
     void cancelledBrowseChangesNothing() {
         TfrmShortCut dialog;
         fill(dialog, "Tool", "E:\\Apps\\tool.exe");
@@ -230,6 +253,8 @@ private slots:
         QTest::newRow("on the mount point")
             << "/media/usb"
             << "/media/usb/Apps/x.exe" << true << "%removedrive%/Apps/x.exe";
+        QTest::newRow("on the root") << "/"
+                                     << "/tmp/x.exe" << true << "%removedrive%/tmp/x.exe";
         QTest::newRow("mount point name as a prefix only")
             << "/media/usb"
             << "/media/usb2/x.exe" << false << "/media/usb2/x.exe";

@@ -72,6 +72,7 @@ private slots:
     void desktopEntryWithoutProgram_data();
     void desktopEntryWithoutProgram();
     void localisedNameIsPreferred();
+    void keyGivenTwiceKeepsItsFirstValue();
     void joinedArgumentsSplitBack_data();
     void joinedArgumentsSplitBack();
     void fileBecomesShortCutAsTheEditorMakesIt();
@@ -183,6 +184,18 @@ void TestShortcutFiles::localisedNameIsPreferred() {
     QCOMPARE(ParseDesktopEntry(content, "", "zh_CN").name, QString("编辑器"));
     QCOMPARE(ParseDesktopEntry(content, "", "zh_TW").name, QString("编辑"));
     QCOMPARE(ParseDesktopEntry(content, "", "de_DE").name, QString("Editor"));
+}
+
+// A key given twice in the entry: its first value counts, as desktops read it; the keys of
+// another group do not count at all.
+void TestShortcutFiles::keyGivenTwiceKeepsItsFirstValue() {
+    const QByteArray content = "[Desktop Entry]\nName=First\nExec=/opt/first -a\nIcon=one\n"
+                               "Name=Second\nExec=/opt/second\nIcon=two\n"
+                               "[Desktop Action New]\nName=Third\nExec=/opt/third\n";
+    const DesktopEntry entry = ParseDesktopEntry(content, "", "de_DE");
+    QCOMPARE(entry.name, QString("First"));
+    QCOMPARE(entry.command, (QStringList{"/opt/first", "-a"}));
+    QCOMPARE(entry.icon, QString("one"));
 }
 
 void TestShortcutFiles::joinedArgumentsSplitBack_data() {

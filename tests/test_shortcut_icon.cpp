@@ -108,6 +108,8 @@ void TestShortcutIcon::chosenGroupEntry_data() {
             << format.format << 2 << 32 << QSize(32, 32) << 32;
         QTest::addRow("%s: without 32x32 the largest", format.name)
             << format.format << 2 << 48 << QSize() << 48;
+        QTest::addRow("%s: 256x256 (size byte 0) is the largest", format.name)
+            << format.format << 2 << 0 << QSize() << 0;
         QTest::addRow("%s: a single 16x16", format.name)
             << format.format << 1 << 32 << QSize(16, 16) << 16;
     }

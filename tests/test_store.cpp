@@ -1,6 +1,7 @@
 #include "KeldaError.h"
 #include "PeFixture.h"
 #include "TestSupport.h"
+#include "uBackup.h"
 #include "uDataModule.h"
 #include "uEnvironment.h"
 #include "uPictures.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 #include <functional>
 
@@ -127,6 +130,45 @@ QList<NamedOperation> operationsNeeding(const QString& tableFile) {
     };
 }
 
+// Both table files with 300 rows, one a page; in `tableFile` the leaf page of row 150 is
+// damaged while its header stays sound, so that the store opens it and meets the damage only
+// where it reads that page. The categories are named markedName(0) to markedName(299); the
+// shortcuts "000.bat" to "299.bat" are in category "g". Returns the damaged file's bytes.
+QString markedName(int row) {
+    return QString("<row%1>").arg(row, 3, 10, QChar('0')).repeated(400);
+}
+
+QByteArray writeWithDamagedPage(const StoreWorld& world, const QString& tableFile) {
+    const int rows = 300;
+    const QString path = world.dataDir() + "/" + tableFile;
+    Tdm().DataModuleCreate();
+    // One row per page, each page marked with its row's number; the categories get an index
+    // on their order, so that they too are read row by row.
+    const QString marked = "replace(hex(zeroblob(400)), '00', printf('<row%03d>', i))";
+    const QString numbers = QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
+                                    "n WHERE i < %1) ")
+                                .arg(rows - 1);
+    rawSql(world.shortCutFile(), numbers +
+                                     "INSERT INTO t_sc SELECT 'g', 'name', "
+                                     "printf('%03d.bat', i), '', CAST(" +
+                                     marked + " AS BLOB) FROM n");
+    rawSql(world.groupFile(), numbers + "INSERT INTO t_scg SELECT i, " + marked + ", 0 FROM n");
+    rawSql(world.groupFile(), "CREATE INDEX byOrder ON t_scg (groupindex)");
+    QByteArray bytes = fileBytes(path);
+    const int pageSize = 4096;
+    // The table's leaf page (type 13) that holds row 150; the key's index has a copy of it.
+    int damagedPage = 0;
+    for (qsizetype at = 0; (at = bytes.indexOf("<row150>", at + 1)) > 0 && !damagedPage;)
+        if (bytes[at / pageSize * pageSize] == '\x0D')
+            damagedPage = int(at / pageSize);
+    if (damagedPage == 0)
+        return {};
+    bytes[damagedPage * pageSize] = '\xA5'; // no page type
+    QFile::remove(path);
+    world.sandbox.writeFile("app/data/" + tableFile, bytes);
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(StoreOperation)
@@ -171,6 +213,15 @@ private slots:
     void updateGroupIsAllOrNothing_data();
     void updateGroupIsAllOrNothing();
     void shortCutsAreAddedAllOrNothing();
+    void noParametersAndNoPictureAreEmptyNotNull_data();
+    void noParametersAndNoPictureAreEmptyNotNull();
+    void writeOfManyRowsIsRefusedOnDamage_data();
+    void writeOfManyRowsIsRefusedOnDamage();
+    void lockedTableIsToldApartFromDamage();
+    void lockedTableAtStartIsNotCalledDamaged();
+    void tablesAreWrittenWithFullSync();
+    void fullOrReadOnlyDriveIsToldInWords_data();
+    void fullOrReadOnlyDriveIsToldInWords();
 };
 
 void TestStore::firstStartCreatesFolderAndEmptyTables() {
@@ -610,41 +661,203 @@ void TestStore::readErrorPartWayIsReported() {
     QFETCH(QString, tableFile);
     QFETCH(bool, streams);
     QFETCH(ListReader, read);
-    const int rows = 300;
     StoreWorld world;
     const QString path = world.dataDir() + "/" + tableFile;
-    Tdm().DataModuleCreate();
-    // One row per page, each page marked with its row's number; the categories get an index
-    // on their order, so that they too are read row by row.
-    const QString marked = "replace(hex(zeroblob(400)), '00', printf('<row%03d>', i))";
-    const QString numbers = QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
-                                    "n WHERE i < %1) ")
-                                .arg(rows - 1);
-    rawSql(world.shortCutFile(), numbers +
-                                     "INSERT INTO t_sc SELECT 'g', 'name', "
-                                     "printf('%03d.bat', i), '', CAST(" +
-                                     marked + " AS BLOB) FROM n");
-    rawSql(world.groupFile(), numbers + "INSERT INTO t_scg SELECT i, " + marked + ", 0 FROM n");
-    rawSql(world.groupFile(), "CREATE INDEX byOrder ON t_scg (groupindex)");
-    QByteArray bytes = fileBytes(path);
-    const int pageSize = 4096;
-    // The table's leaf page (type 13) that holds row 150; the key's index has a copy of it.
-    int damagedPage = 0;
-    for (qsizetype at = 0; (at = bytes.indexOf("<row150>", at + 1)) > 0 && !damagedPage;)
-        if (bytes[at / pageSize * pageSize] == '\x0D')
-            damagedPage = int(at / pageSize);
-    QVERIFY(damagedPage > 0);
-    bytes[damagedPage * pageSize] = '\xA5'; // no page type
-    QFile::remove(path);
-    world.sandbox.writeFile("app/data/" + tableFile, bytes);
+    const QByteArray bytes = writeWithDamagedPage(world, tableFile);
 
     Tdm& store = world.open();
     int delivered = -1;
     const QString message = errorOf([&] { read(store, delivered); });
-    QVERIFY2(message.contains("malformed"), qPrintable(message));
+    QVERIFY2(message.contains(path) && message.contains("已损坏") && !message.contains("malformed"),
+             qPrintable(message));
     QVERIFY2(delivered >= (streams ? 1 : 0) && delivered <= 150,
              qPrintable(QString::number(delivered)));
     QCOMPARE(fileBytes(path), bytes);
+}
+
+void TestStore::noParametersAndNoPictureAreEmptyNotNull_data() {
+    QTest::addColumn<StoreOperation>("add");
+    // A dropped file's record holds null texts; the editor's holds empty ones.
+    QTest::newRow("one added") << StoreOperation([](Tdm& s) { add(s, shortCut("g", "a.bat")); });
+    QTest::newRow("dropped files") << StoreOperation([](Tdm& s) {
+        TQShortCutList dropped{shortCut("g", "a.bat")};
+        s.AddShortCuts(dropped);
+    });
+    QTest::newRow("imported") << StoreOperation(
+        [](Tdm& s) { s.AddRecords({}, {shortCut("g", "a.bat")}); });
+    QTest::newRow("updated") << StoreOperation([](Tdm& s) {
+        TQShortCut record = shortCut("g", "a.bat");
+        record.Parameters = "-x";
+        add(s, record);
+        s.UpdateShortCut("a.bat", shortCut("g", "a.bat"));
+    });
+}
+
+// One form in the table whichever way a shortcut came in: an empty text, an empty blob.
+void TestStore::noParametersAndNoPictureAreEmptyNotNull() {
+    QFETCH(StoreOperation, add);
+    StoreWorld world;
+    add(world.open());
+    QCOMPARE(rawSql(world.shortCutFile(),
+                    "SELECT typeof(Parameters) || ' ' || quote(Parameters) || ' ' || "
+                    "typeof(FICON) || ' ' || length(FICON) FROM t_sc")
+                 .toString(),
+             QString("text '' blob 0"));
+}
+
+void TestStore::writeOfManyRowsIsRefusedOnDamage_data() {
+    QTest::addColumn<QString>("tableFile");
+    QTest::addColumn<StoreOperation>("write");
+    // Each touches neither the damaged page nor any page that leads to it.
+    QTest::newRow("rename of a category") << "t_scg.dat" << StoreOperation([](Tdm& s) {
+        s.UpdateGroup(markedName(0), {"新", 3});
+    });
+    QTest::newRow("import") << "t_scg.dat" << StoreOperation([](Tdm& s) {
+        s.AddRecords({{"导入的", 1}}, {shortCut("导入的", "z.bat")});
+    });
+    QTest::newRow("many shortcuts added") << "t_sc.dat" << StoreOperation([](Tdm& s) {
+        TQShortCutList added{shortCut("g", "x1.bat"), shortCut("g", "x2.bat")};
+        s.AddShortCuts(added);
+    });
+}
+
+// Damage that the start's quick look at the header cannot see: a write that rewrites many rows
+// checks the tables first and refuses, files unchanged; from then on the damaged file is
+// refused as one found damaged at start is.
+void TestStore::writeOfManyRowsIsRefusedOnDamage() {
+    QFETCH(QString, tableFile);
+    QFETCH(StoreOperation, write);
+    StoreWorld world;
+    const QString path = world.dataDir() + "/" + tableFile;
+    const QByteArray damaged = writeWithDamagedPage(world, tableFile);
+    QVERIFY(!damaged.isEmpty());
+    Tdm& store = world.open();
+    const QMap<QString, QByteArray> before = tableBytes(store);
+
+    QString message;
+    try {
+        write(store);
+    } catch (const TStoreDamaged& error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.contains(path) && message.contains("已损坏") && !message.contains("malformed"),
+             qPrintable(message));
+    QCOMPARE(tableBytes(store), before);
+    QVERIFY(!store.IsOpen());
+    for (const NamedOperation& operation : operationsNeeding(tableFile))
+        QVERIFY2(errorOf([&] { operation.run(store); }) == message, operation.name);
+    QCOMPARE(tableBytes(store), before);
+}
+
+// A table file that another program holds is not damaged: after a brief wait the store says
+// so, naming the file, offers to try again, and no check calls it damaged.
+void TestStore::lockedTableIsToldApartFromDamage() {
+    StoreWorld world;
+    Tdm& store = world.open();
+    addGroups(store, {"A"});
+    const QByteArray sound = fileBytes(world.groupFile());
+    QStringList asked;
+    store.SetBusyAnswer([&asked](const QString& text) {
+        asked << text;
+        return false;
+    });
+    {
+        TableLock lock(world.groupFile());
+        const QString message = errorOf([&] { groupNames(store); });
+        QVERIFY2(message.contains("另一个程序") && message.contains(world.groupFile()),
+                 qPrintable(message));
+        QCOMPARE(asked, QStringList{message});
+        QCOMPARE(TBackups(world.dataDir()).DamagedTableFiles(), QStringList());
+        QVERIFY(store.IsOpen());
+    }
+    QCOMPARE(groupNames(store), QStringList{"A"});
+    QCOMPARE(fileBytes(world.groupFile()), sound);
+
+    // Taking the offer tries again: once the other program let go, the operation goes through.
+    TableLock lock(world.groupFile());
+    store.SetBusyAnswer([&lock](const QString&) {
+        lock.release();
+        return true;
+    });
+    store.AddGroup({"B", 0});
+    QCOMPARE(groupNames(store), (QStringList{"A", "B"}));
+}
+
+// At start too: a held file is neither damaged nor restored over.
+void TestStore::lockedTableAtStartIsNotCalledDamaged() {
+    StoreWorld world;
+    world.open();
+    addGroups(world.store, {"A"});
+    world.store.CloseStore();
+    TableLock lock(world.groupFile());
+    const QString message = errorOf([&] { world.store.DataModuleCreate(); });
+    QVERIFY2(message.contains("另一个程序") && !message.contains("已损坏"), qPrintable(message));
+    QVERIFY(world.store.HeldByAnotherProgram());
+    lock.release();
+    world.store.ReopenStore();
+    QVERIFY(!world.store.HeldByAnotherProgram());
+    QCOMPARE(groupNames(world.store), QStringList{"A"});
+}
+
+// Every write reaches the disk before it counts: the tables often live on a removable drive.
+void TestStore::tablesAreWrittenWithFullSync() {
+    StoreWorld world;
+    world.open();
+    QStringList stores = QSqlDatabase::connectionNames().filter("kelda_store_");
+    QCOMPARE(stores.size(), 1);
+    const QSqlDatabase db = QSqlDatabase::database(stores.first(), false);
+    for (const char* schema : {"sc", "scg"}) {
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QString("PRAGMA %1.synchronous").arg(schema)) && query.next());
+        QCOMPARE(query.value(0).toInt(), 2); // FULL
+        QVERIFY(query.exec(QString("PRAGMA %1.journal_mode").arg(schema)) && query.next());
+        QCOMPARE(query.value(0).toString(), QString("delete"));
+    }
+}
+
+void TestStore::fullOrReadOnlyDriveIsToldInWords_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("drive full") << false;
+    QTest::newRow("drive read-only") << true;
+}
+
+// The engine's English words never reach the user: the drive's state, the file, what to do.
+void TestStore::fullOrReadOnlyDriveIsToldInWords() {
+    QFETCH(bool, readOnly);
+    StoreWorld world;
+    QDir().mkpath(world.dataDir());
+    TestMount mount = TestMount::tmpfs(world.dataDir(), "400k");
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.refusal()));
+    Tdm& store = world.open();
+    const auto closedBeforeUnmount = qScopeGuard([&store] { store.CloseStore(); });
+    addGroups(store, {"A"});
+    QImage noise(400, 400, QImage::Format_ARGB32);
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(noise.bits()),
+                                  int(noise.sizeInBytes() / 4));
+    if (readOnly) {
+        // The drive's write protection, switched on before the start.
+        store.CloseStore();
+        QVERIFY(mount.makeReadOnly());
+        store.ReopenStore();
+    } else {
+        QFile filler(world.dataDir() + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+        }
+    }
+    const QMap<QString, QByteArray> before = tableBytes(store);
+    const QString message = errorOf([&] {
+        if (readOnly)
+            store.AddGroup({"B", 0});
+        else
+            add(store, shortCut("A", "big.bat", noise));
+    });
+    QVERIFY2(message.contains(readOnly ? "不允许写入" : "驱动器已满") &&
+                 message.contains(readOnly ? world.groupFile() : world.shortCutFile()),
+             qPrintable(message));
+    QCOMPARE(tableBytes(store), before);
+    QCOMPARE(groupNames(store), QStringList{"A"});
 }
 
 void TestStore::damagedTableFileIsReportedAndKept_data() {

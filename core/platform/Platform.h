@@ -108,7 +108,8 @@ public:
     virtual std::vector<std::string> logicalDrives() const = 0;
 
     // Starts a program or opens a document or folder with the shell's "open" verb.
-    // `workingFolder` may be empty. Reports nothing.
+    // `workingFolder` may be empty. Throws KeldaError with the reason when a program cannot be
+    // started.
     virtual void shellOpen(const std::string& file, const std::string& parameters,
                            const std::string& workingFolder, ShowCommand show) = 0;
     // Opens a web address once in the default browser.

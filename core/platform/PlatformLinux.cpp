@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <variant>
 
 namespace {
@@ -167,6 +168,61 @@ bool hasGuiApplication() {
 void openWithDesktop(const QUrl& url) {
     if (hasGuiApplication())
         QDesktopServices::openUrl(url);
+}
+
+// --- starting programs
+
+// The texts are marked for the translation with QT_TRANSLATE_NOOP where they are written.
+QString launchText(const char* text) {
+    return QCoreApplication::translate("LinuxPlatform", text);
+}
+
+// A file the system would run if allowed: a script or an ELF program (four bytes are read).
+bool looksLikeProgram(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head.startsWith("#!") || head == QByteArray("\x7f"
+                                                       "ELF");
+}
+
+// The system refuses one argument longer than 32 pages, and all of them together beyond
+// ARG_MAX, with the environment.
+bool argumentsTooLong(const QStringList& arguments) {
+    constexpr qsizetype LongestArgument = 32 * 4096;
+    const long room = sysconf(_SC_ARG_MAX);
+    qsizetype total = 0;
+    for (const QString& argument : arguments) {
+        const qsizetype size = argument.toLocal8Bit().size() + 1;
+        if (size > LongestArgument)
+            return true;
+        total += size + qsizetype(sizeof(char*));
+    }
+    return room > 0 && total > room / 2;
+}
+
+// Why the system would not start the program.
+QString launchFailure(const QString& program, const QStringList& arguments) {
+    if (argumentsTooLong(arguments))
+        return launchText(QT_TRANSLATE_NOOP("LinuxPlatform", "参数太多或太长（%1个参数）"))
+            .arg(arguments.size());
+    if (!looksLikeProgram(program))
+        return launchText(
+            QT_TRANSLATE_NOOP("LinuxPlatform", "它不是系统能运行的程序，也不是以“#!”开头的脚本"));
+    return launchText(
+        QT_TRANSLATE_NOOP("LinuxPlatform", "系统拒绝运行它（也许缺少它需要的解释器或库）"));
+}
+
+// Starts an executable file directly, never through a shell; throws KeldaError with the reason
+// when the system refuses it.
+void startProgram(const QString& program, const QString& parameters, const QString& folder) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(QProcess::splitCommand(parameters));
+    process.setWorkingDirectory(folder);
+    if (!process.startDetached())
+        throw KeldaError(launchFailure(program, process.arguments()));
 }
 
 // --- desktop entry (autostart)
@@ -348,8 +404,10 @@ void LinuxPlatform::importPersistentEnvironment() {
     for (const QString& line : *lines) {
         if (!isAssignment(line))
             continue;
+        // The file is KELDA's own: only the drive variable is taken from it, nothing that
+        // would reach every program KELDA starts.
         const std::string name = assignmentName(line).toStdString();
-        if (!processVariable(name))
+        if (name == "removedrive" && !processVariable(name))
             setProcessVariable(name, assignmentValue(line).toStdString());
     }
 }
@@ -382,9 +440,13 @@ void LinuxPlatform::shellOpen(const std::string& file, const std::string& parame
                               const std::string& workingFolder, ShowCommand) {
     const QString target = fromStd(file);
     const QFileInfo info(target);
+    if (!info.exists())
+        throw KeldaError(launchText(QT_TRANSLATE_NOOP("LinuxPlatform", "文件不存在")));
     if (info.isFile() && info.isExecutable())
-        QProcess::startDetached(target, QProcess::splitCommand(fromStd(parameters)),
-                                fromStd(workingFolder));
+        startProgram(target, fromStd(parameters), fromStd(workingFolder));
+    else if (info.isFile() && looksLikeProgram(target))
+        throw KeldaError(launchText(QT_TRANSLATE_NOOP(
+            "LinuxPlatform", "它没有执行权限（可以在文件的属性中允许它作为程序执行）")));
     else
         openWithDesktop(QUrl::fromLocalFile(target));
 }

@@ -7,12 +7,56 @@
         <source>名称、程序或参数超过%1个字符</source>
         <translation>The name, program or parameters are longer than %1 characters</translation>
     </message>
+    <message>
+        <source>是文件夹，不能添加</source>
+        <translation>a folder, which cannot be added</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>快捷方式没有指向程序</source>
+        <translation>the shortcut names no program</translation>
+    </message>
+    <message>
+        <source>快捷方式指向文件夹</source>
+        <translation>the shortcut points to a folder</translation>
+    </message>
+    <message>
+        <source>快捷方式指向的程序不存在</source>
+        <translation>the program the shortcut points to does not exist</translation>
+    </message>
+    <message>
+        <source>已经存在的应用程序</source>
+        <translation>the program is already stored</translation>
+    </message>
 </context>
 <context>
     <name>LinuxPlatform</name>
     <message>
         <source>便携快速启动管理器</source>
         <translation>Portable quick-launch manager</translation>
+    </message>
+    <message>
+        <source>参数太多或太长（%1个参数）</source>
+        <translation>too many or too long parameters (%1 parameters)</translation>
+    </message>
+    <message>
+        <source>它不是系统能运行的程序，也不是以“#!”开头的脚本</source>
+        <translation>it is neither a program the system can run nor a script beginning with &quot;#!&quot;</translation>
+    </message>
+    <message>
+        <source>系统拒绝运行它（也许缺少它需要的解释器或库）</source>
+        <translation>the system refused to run it (perhaps an interpreter or library it needs is missing)</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>它没有执行权限（可以在文件的属性中允许它作为程序执行）</source>
+        <translation>it has no execute permission (allow it to run as a program in the file's properties)</translation>
     </message>
 </context>
 <context>
@@ -149,6 +193,10 @@ The list has not changed.</translation>
 %1</source>
         <translation>Restored from the backup. The damaged files are kept as:
 %1</translation>
+    </message>
+    <message>
+        <source>是否重试？</source>
+        <translation>Try again?</translation>
     </message>
 </context>
 <context>
@@ -303,6 +351,30 @@ The list has not changed.</translation>
     <message>
         <source>快捷方式库已关闭，请稍后再试</source>
         <translation>the store is closed; try again in a moment</translation>
+    </message>
+    <message>
+        <source>另一个程序正在使用快捷方式列表的表文件 %1，KELDA 等了一会儿仍然无法读写它。列表没有改动，也没有损坏。请关闭那个程序后重试</source>
+        <translation>Another program is using the table file %1 of the shortcut list; KELDA waited a while and still cannot use it. The list has not changed and is not damaged. Close that program, then try again</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>KELDA 在使用时发现它已损坏</source>
+        <translation>KELDA found it damaged while using it</translation>
+    </message>
+    <message>
+        <source>无法写入表文件 %1：文件、它所在的文件夹或驱动器不允许写入（也许有写保护）。列表没有改动。请去掉写保护后再试</source>
+        <translation>Cannot write the table file %1: the file, its folder or the drive does not allow writing (perhaps it is write-protected). The list has not changed. Remove the write protection, then try again</translation>
+    </message>
+    <message>
+        <source>无法写入表文件 %1：驱动器已满。列表没有改动。请腾出空间后再试</source>
+        <translation>Cannot write the table file %1: the drive is full. The list has not changed. Make room on the drive, then try again</translation>
+    </message>
+    <message>
+        <source>KELDA 在写入前检查时发现它已损坏，没有写入</source>
+        <translation>KELDA checked it before writing, found it damaged and wrote nothing</translation>
     </message>
 </context>
 <context>
@@ -584,6 +656,14 @@ Category: %2
         <source>有%1个文件或文件夹的路径超过系统允许的长度，没有搜索。</source>
         <translation>%1 files or folders have a path longer than the system allows and were not searched.</translation>
     </message>
+    <message>
+        <source>已添加1个快速启动项目，下列文件没有添加：</source>
+        <translation>1 shortcut added; these files were not added:</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>TfrmOption</name>
@@ -822,6 +902,14 @@ Category: %2
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>可执行文件</source>
+        <translation>Executable files</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All files</translation>
+    </message>
 </context>
 <context>
     <name>uCommon</name>
@@ -840,6 +928,10 @@ Category: %2
     <message>
         <source>它包含KELDA自身的程序或数据目录</source>
         <translation>it holds KELDA&apos;s own program or data folder</translation>
+    </message>
+    <message>
+        <source>无法启动%1：%2</source>
+        <translation>Cannot start %1: %2</translation>
     </message>
 </context>
 </TS>

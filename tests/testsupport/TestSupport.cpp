@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "KeldaError.h"
+#include "uStoreFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,4 +160,27 @@ QVariant rawSql(const QString& tableFile, const QString& statement) {
 QMap<QString, QByteArray> tableBytes(const Tdm& store) {
     return {{"t_sc.dat", fileBytes(store.DataPath + "/t_sc.dat")},
             {"t_scg.dat", fileBytes(store.DataPath + "/t_scg.dat")}};
+}
+
+TableLock::TableLock(const QString& tableFile)
+    : m_name(NextConnectionName(QStringLiteral("test_locker_"))) {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+    db.setDatabaseName(tableFile);
+    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+    db.open();
+    // A write in progress: an exclusive lock, which keeps readers out too.
+    QSqlQuery(db).exec("BEGIN EXCLUSIVE");
+}
+
+TableLock::~TableLock() {
+    release();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void TableLock::release() {
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen()) {
+        QSqlQuery(db).exec("ROLLBACK");
+        db.close();
+    }
 }

@@ -170,6 +170,19 @@ private:
 // Runs one statement on its own connection to a table file, as another program would: its
 // first value, "<failed>" when it fails, "<cannot open>" when the file does not open.
 QVariant rawSql(const QString& tableFile, const QString& statement);
+// Holds a table file the way another program's write does, until released: no one else may
+// read or write it meanwhile.
+class TableLock {
+public:
+    explicit TableLock(const QString& tableFile);
+    ~TableLock();
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+    void release();
+
+private:
+    QString m_name;
+};
 // The bytes of both table files of `store`, by file name.
 QMap<QString, QByteArray> tableBytes(const Tdm& store);
 

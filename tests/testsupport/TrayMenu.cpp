@@ -12,9 +12,17 @@ void openTrayMenu() {
     emit trayMenu()->aboutToShow();
 }
 
+// As the menu draws it: "&&" is one "&", while a single "&" is not drawn but marks the next
+// character as the access key.
 QString shownCaption(const QAction* item) {
-    QString caption = item->text();
-    return caption.replace("&&", "&");
+    const QString text = item->text();
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '&' && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
 }
 
 QStringList menuShape(const QMenu* menu) {

@@ -8,6 +8,9 @@
 
 TfrmCrShortCutG::TfrmCrShortCutG(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmCrShortCutG) {
     ui->setupUi(this);
+    // The prompt is selected, so that typing replaces it instead of going after it.
+    ui->RzEdit1->setFocus();
+    ui->RzEdit1->selectAll();
     // Connected after the prompt text is in place: only later changes count as typing.
     ConnectEvents();
 }

@@ -32,9 +32,11 @@ void TfrmSearch::ConnectEvents() {
     browse->setObjectName(QStringLiteral("RzButtonEditPathButton"));
     connect(browse, &QAction::triggered, this,
             GuardedSlot(this, &TfrmSearch::RzButtonEditPathButtonClick));
-    connect(ui->RzCheckBox1, &QCheckBox::clicked, this,
+    // On every change of state, not only a click: a key, a screen reader's toggle or a program
+    // ticking one box unticks the other all the same.
+    connect(ui->RzCheckBox1, &QCheckBox::toggled, this,
             GuardedSlot(this, &TfrmSearch::RzCheckBox1Click));
-    connect(ui->RzCheckBox2, &QCheckBox::clicked, this,
+    connect(ui->RzCheckBox2, &QCheckBox::toggled, this,
             GuardedSlot(this, &TfrmSearch::RzCheckBox2Click));
     SetUpButtonBar(this, ui->RzDialogButtons1, &TfrmSearch::RzDialogButtons1ClickOk);
 }

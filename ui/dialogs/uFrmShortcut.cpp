@@ -2,20 +2,12 @@
 
 #include "Platform.h"
 #include "uCommon.h"
+#include "uEnvironment.h"
 #include "uUiKit.h"
 
 #include "ui_uFrmShortcut.h"
 
 #include <QPushButton>
-
-namespace {
-
-const QString RemoveDriveReference = QStringLiteral("%removedrive%");
-
-// Programs first, then everything.
-const QString ProgramFilter = QStringLiteral("*.exe;*.com;*.bat (*.exe *.com *.bat);;*.* (*)");
-
-} // namespace
 
 TfrmShortCut::TfrmShortCut(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmShortCut) {
     ui->setupUi(this);
@@ -102,7 +94,10 @@ void TfrmShortCut::RzEditFileChange() {
 }
 
 void TfrmShortCut::RzButton1Click() {
-    const QString chosen = PickOpenFile(this, ProgramFilter, ui->RzEditFile->text());
+    const QString typed = ui->RzEditFile->text();
+    // The programs usually sit on the drive KELDA runs from.
+    const QString preset = typed.isEmpty() ? RemoveDrive : (Env ? Env->ExpandPath(typed) : typed);
+    const QString chosen = PickProgramFile(this, preset);
     if (chosen.isEmpty())
         return;
     ui->RzEditText->setText(ExtractFileNameNoExt(chosen));
@@ -115,7 +110,7 @@ void TfrmShortCut::RzButton2Click() {
     const QString drive = RemoveDriveOf(path);
     if (drive.isEmpty())
         return;
-    ui->RzEditFile->setText(RemoveDriveReference + path.mid(drive.length()));
+    ui->RzEditFile->setText(WithDriveVariable(path, drive));
     ui->RzButton2->setEnabled(false);
 }
 

@@ -1,12 +1,15 @@
 #include "uUiKit.h"
 
 #include "KeldaError.h"
+#include "Platform.h"
 #include "uCommon.h"
+#include "uDataModule.h"
 #include "uTextRoomStyle.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
@@ -22,11 +25,17 @@ struct HookState {
     QQueue<int> answers;
     QQueue<std::function<int(QDialog&)>> dialogs;
     QQueue<QString> openFiles;
+    UiTestHooks::PickerRequest openFileRequest;
     QQueue<QString> folders;
     QQueue<QString> saveFiles;
     QList<UiTestHooks::ShownMessage> shown;
     std::optional<bool> systemTray;
 };
+
+std::function<void(const QString&)>& storeDamageHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
 
 HookState& hooks() {
     static HookState state;
@@ -82,6 +91,15 @@ QString captionOf(TMsgDlgType type) {
         return QCoreApplication::translate("UiKit", "确认");
     }
     return {};
+}
+
+// The desktop's sans face for Latin letters: a common one when installed, else the system's.
+QString LatinInterfaceFamily() {
+    for (const char* family :
+         {"DejaVu Sans", "Noto Sans", "Liberation Sans", "Cantarell", "FreeSans"})
+        if (QFontDatabase::hasFamily(QLatin1String(family)))
+            return QLatin1String(family);
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
 void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
@@ -150,6 +168,12 @@ void ShowStandardError(const QString& message) {
 void Guarded(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const TStoreDamaged& error) {
+        const QString message = QString::fromUtf8(error.what());
+        if (storeDamageHandler())
+            Guarded([&message] { storeDamageHandler()(message); });
+        else
+            ShowStandardError(message);
     } catch (const KeldaError& error) {
         ShowStandardError(QString::fromUtf8(error.what()));
     } catch (const UnansweredInTest&) {
@@ -157,6 +181,10 @@ void Guarded(const std::function<void()>& handler) {
     } catch (const std::exception& error) {
         ShowStandardError(QString::fromLocal8Bit(error.what()));
     }
+}
+
+void SetStoreDamageHandler(const std::function<void(const QString&)>& handler) {
+    storeDamageHandler() = handler;
 }
 
 QString OkCaption() {
@@ -185,10 +213,36 @@ int ShowModal(QDialog& dialog) {
 
 // Qt's dialogs answer with "/" on every system.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset) {
-    if (hooks().enabled)
+    if (hooks().enabled) {
+        hooks().openFileRequest = {filter, preset};
         return NativePath(takeQueued(hooks().openFiles, "file picker"));
+    }
     return NativePath(QFileDialog::getOpenFileName(parent, QString(), preset, filter, nullptr,
                                                    QFileDialog::DontConfirmOverwrite));
+}
+
+QString PickProgramFile(QWidget* parent, const QString& preset) {
+    if (!platform().filesCarryExecuteBits())
+        return PickOpenFile(
+            parent, QStringLiteral("*.exe;*.com;*.bat (*.exe *.com *.bat);;*.* (*)"), preset);
+    const QString programs = QCoreApplication::translate("UiKit", "可执行文件") + " (*)";
+    const QString filter =
+        programs + ";;" + QCoreApplication::translate("UiKit", "所有文件") + " (*)";
+    if (hooks().enabled)
+        return PickOpenFile(parent, filter, preset);
+    // Qt's own dialog: a name pattern cannot tell programs apart here, the execute permission can.
+    QFileDialog dialog(parent, QString(), preset, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const auto showFor = [&dialog, programs](const QString& chosenFilter) {
+        const QDir::Filters entries = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Files;
+        dialog.setFilter(chosenFilter == programs ? entries | QDir::Executable : entries);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, showFor);
+    showFor(programs);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return NativePath(dialog.selectedFiles().first());
 }
 
 QString PickFolder(QWidget* parent) {
@@ -207,12 +261,16 @@ bool SystemTrayAvailable() {
     return hooks().systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-void ApplyApplicationFont() {
+void ApplyApplicationFont(TInterfaceLanguage language) {
     // The windows are laid out for 宋体 at 12 pixels; elsewhere a CJK font stands in for it.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
                                                         QStringLiteral("Noto Serif CJK SC"),
                                                         QStringLiteral("WenQuanYi Micro Hei")});
     QFont font(QStringLiteral("宋体"));
+    // The Song face's Latin letters look typed on a typewriter: English text takes a sans face,
+    // with the Song face behind it for the Chinese in names.
+    if (language == TInterfaceLanguage::English)
+        font.setFamilies({LatinInterfaceFamily(), QStringLiteral("宋体")});
     font.setPixelSize(12);
     QApplication::setFont(font);
 }
@@ -253,6 +311,9 @@ void queueDialog(const std::function<int(QDialog&)>& fill) {
 }
 void queueOpenFile(const QString& path) {
     hooks().openFiles.enqueue(path);
+}
+PickerRequest lastOpenFileRequest() {
+    return hooks().openFileRequest;
 }
 void queueFolder(const QString& path) {
     hooks().folders.enqueue(path);

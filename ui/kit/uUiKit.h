@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uLanguage.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
@@ -44,6 +46,9 @@ void ShowStandardError(const QString& message);
 
 // Runs `handler`; an exception leaving it is shown by the standard error display.
 void Guarded(const std::function<void()>& handler);
+// Shows, instead of the standard error display, a table file found damaged while the program
+// runs (it may offer a restore). An empty handler gives the standard error display again.
+void SetStoreDamageHandler(const std::function<void(const QString&)>& handler);
 
 // A slot for a widget's signal that runs `owner`'s handler inside Guarded.
 template <typename Owner> auto GuardedSlot(Owner* owner, void (Owner::*handler)()) {
@@ -72,14 +77,18 @@ int ShowModal(QDialog& dialog);
 // separators.
 QString PickOpenFile(QWidget* parent, const QString& filter, const QString& preset);
 QString PickFolder(QWidget* parent);
+// Picks a program, starting at `preset` (a folder or a file): on a system whose programs carry
+// an execute permission the first choice shows only those, elsewhere *.exe, *.com and *.bat.
+QString PickProgramFile(QWidget* parent, const QString& preset);
 // Asks where to write a file, offering `preset` as its name; asks before replacing one.
 QString PickSaveFile(QWidget* parent, const QString& filter, const QString& preset);
 
 // Whether a notification area runs that can hold the tray icon.
 bool SystemTrayAvailable();
 
-// Sets the program's font, 宋体 at 12 pixels, for every window.
-void ApplyApplicationFont();
+// Sets the program's font, 宋体 at 12 pixels, for every window; in English a sans face comes
+// first, with 宋体 behind it for Chinese names.
+void ApplyApplicationFont(TInterfaceLanguage language = TInterfaceLanguage::Chinese);
 // Sets the program's style: the platform's, with room for the font's underscores.
 void ApplyApplicationStyle();
 
@@ -107,6 +116,12 @@ void queueAnswer(int modalResult);
 // Called with the real dialog when it would be shown; returns the modal result.
 void queueDialog(const std::function<int(QDialog&)>& fill);
 void queueOpenFile(const QString& path);
+// The filter and the starting place of the last file picker shown.
+struct PickerRequest {
+    QString filter;
+    QString preset;
+};
+PickerRequest lastOpenFileRequest();
 void queueFolder(const QString& path);
 void queueSaveFile(const QString& path);
 // Decides whether a notification area exists (offscreen there is none) until reset().

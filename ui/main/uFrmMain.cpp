@@ -1,6 +1,7 @@
 #include "uFrmMain.h"
 #include "ui_uFrmMain.h"
 
+#include "KeldaError.h"
 #include "Platform.h"
 #include "uCommon.h"
 #include "uDataModule.h"
@@ -158,6 +159,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
     CreateFindBox();
     AssignKeys();
     CentreOnScreen();
+    AnswerStoreFailures();
     Guarded([this] { FormCreate(); });
 }
 
@@ -353,7 +355,7 @@ void TfrmMain::FormCreate() {
     Env = new TEnvironment;
     setWindowTitle(MainTitle());
     CoolTrayIcon1->setToolTip(TrayToolTip());
-    LoadGroupTabs();
+    LoadGroupTabsAtStart();
     OfferDriveMove();
     if (Env->PassedOverLongDrive())
         ShowStatus(tr("记录的驱动器（%removedrive%）比任何路径都长，已当作未设置，"
@@ -361,7 +363,18 @@ void TfrmMain::FormCreate() {
                        .arg(Env->GetRemoveDrive()));
 }
 
+// A store that did not open has said why at start already: one box per cause.
+void TfrmMain::LoadGroupTabsAtStart() {
+    try {
+        LoadGroupTabs();
+    } catch (const KeldaError&) {
+        if (dm->IsOpen())
+            throw;
+    }
+}
+
 void TfrmMain::FormDestroy() {
+    SetStoreDamageHandler({});
     ClearShortCutItems();
     delete Env;
     Env = nullptr;

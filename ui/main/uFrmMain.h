@@ -136,6 +136,7 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    void LoadGroupTabsAtStart();
     void CreateActions();
     void CreateToolbar();
     void FitToolButtons(const QList<QPair<QToolButton*, int>>& buttons);
@@ -168,6 +169,9 @@ private:
     void AddDroppedFiles(const QStringList& files, const QString& groupName);
     void EditCurrentGroup(bool choosePicture);
     void CreateListCommands();
+    // The answers to a table file found damaged or held by another program while the window
+    // runs: an offer to restore, an offer to try again.
+    void AnswerStoreFailures();
     // After the store's content was replaced or merged: the tabs, the current category (when
     // it still exists) and the tray menu.
     void ReloadWholeList(const QString& select);

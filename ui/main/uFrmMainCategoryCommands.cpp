@@ -18,11 +18,11 @@ namespace {
 
 // One line per file, with the reason it was left out.
 QString SkippedFilesText(int addedCount, const QList<TSkippedFile>& skipped) {
-    QString text =
-        QCoreApplication::translate("TfrmMain", "已添加%1个快速启动项目，下列文件没有添加：")
-            .arg(addedCount);
+    QString text = addedCount == 1
+                       ? TfrmMain::tr("已添加1个快速启动项目，下列文件没有添加：")
+                       : TfrmMain::tr("已添加%1个快速启动项目，下列文件没有添加：").arg(addedCount);
     for (const TSkippedFile& file : skipped)
-        text += '\n' + file.FileName + QStringLiteral("：") + file.Reason;
+        text += '\n' + TfrmMain::tr("%1：%2").arg(file.FileName, file.Reason);
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "uDataModule.h"
 #include "uFrmRestore.h"
 #include "uListExchange.h"
+#include "uStoreAtStart.h"
 #include "uUiKit.h"
 
 #include "ui_uFrmMain.h"
@@ -52,6 +53,16 @@ void TfrmMain::CreateListCommands() {
         connect(action, &QAction::triggered, this, GuardedSlot(this, setup.execute));
     }
     ui->N1->insertSeparator(ui->Exit1);
+}
+
+void TfrmMain::AnswerStoreFailures() {
+    dm->SetBusyAnswer(AskRetryWhenBusy);
+    SetStoreDamageHandler([this](const QString& message) {
+        if (OfferRestoreOfDamage(*dm, message))
+            ReloadWholeList(CurrentGroupName());
+        else
+            ShowStandardError(message);
+    });
 }
 
 // The tabs, the list and the tray menu read afresh from the store, with the category `select`
@@ -130,6 +141,8 @@ void TfrmMain::ActionImportExecute() {
     try {
         const TBusyCursor busy;
         summary = ImportList(*dm, path);
+    } catch (const TStoreDamaged&) {
+        throw; // the list's own damage, with its offer to restore
     } catch (const KeldaError& error) {
         MessageDlg(QString::fromUtf8(error.what()), mtError, mbOK);
         return;

@@ -128,6 +128,8 @@ void TfrmMain::ActionSearchScExecute() {
         category = OfferFind(finds.at(i), category);
         ShowStatus(ProgressText(i + 1, finds.size()));
     }
+    // The selected category shows what the batch added to it.
+    RefreshCurrentGroup();
     ShowStatus(tr("批量处理文件结束。"));
 }
 

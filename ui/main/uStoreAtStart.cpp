@@ -14,6 +14,14 @@ struct StoreAtStart {
     Q_DECLARE_TR_FUNCTIONS(StoreAtStart)
 };
 
+// The store as it was; its own refusal is told at its next use.
+void reopenQuietly(Tdm& store) {
+    try {
+        store.ReopenStore();
+    } catch (const KeldaError&) {
+    }
+}
+
 QString offerText(const QString& error, const QStringList& damaged, const TBackup& backup) {
     return ErrorDisplayText(error) + "\n\n" +
            StoreAtStart::tr("是否用最新的完好备份（%1，%2个分类、%3个快捷方式）恢复%4？"
@@ -24,8 +32,9 @@ QString offerText(const QString& error, const QStringList& damaged, const TBacku
                .arg(damaged.join(StoreAtStart::tr("、")));
 }
 
-// True when the user took the offer and the tables were restored.
-bool RestoredFromBackup(Tdm& store, const QString& error) {
+} // namespace
+
+bool OfferRestoreOfDamage(Tdm& store, const QString& error) {
     const TBackups backups(store.DataPath);
     const QStringList damaged = backups.DamagedTableFiles();
     if (damaged.isEmpty())
@@ -35,7 +44,14 @@ bool RestoredFromBackup(Tdm& store, const QString& error) {
         return false;
     if (MessageDlg(offerText(error, damaged, *sound), mtError, mbYesNo) != mrYes)
         return false;
-    QStringList kept = backups.RestoreDamaged(*sound, damaged);
+    QStringList kept;
+    store.CloseStore();
+    try {
+        kept = backups.RestoreDamaged(*sound, damaged);
+    } catch (const KeldaError&) {
+        reopenQuietly(store);
+        throw;
+    }
     store.ReopenStore();
     for (QString& path : kept)
         path = QDir::toNativeSeparators(path);
@@ -44,15 +60,31 @@ bool RestoredFromBackup(Tdm& store, const QString& error) {
     return true;
 }
 
-} // namespace
+bool AskRetryWhenBusy(const QString& text) {
+    return MessageDlg(ErrorDisplayText(text) + "\n\n" + StoreAtStart::tr("是否重试？"), mtWarning,
+                      mbYesNo) == mrYes;
+}
 
 void OpenStoreAtStart(Tdm& store) {
+    store.SetBusyAnswer(AskRetryWhenBusy);
     Guarded([&store] {
-        try {
-            store.DataModuleCreate();
-        } catch (const KeldaError& error) {
-            if (!RestoredFromBackup(store, QString::fromUtf8(error.what())))
-                throw;
+        for (;;) {
+            try {
+                store.DataModuleCreate();
+                return;
+            } catch (const KeldaError& error) {
+                const QString message = QString::fromUtf8(error.what());
+                if (store.HeldByAnotherProgram()) {
+                    if (AskRetryWhenBusy(message)) {
+                        store.CloseStore();
+                        continue;
+                    }
+                    return;
+                }
+                if (!OfferRestoreOfDamage(store, message))
+                    throw;
+                return;
+            }
         }
     });
 }
