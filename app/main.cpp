@@ -3,6 +3,7 @@
 #include "uFallbackFont.h"
 #include "uFrmMain.h"
 #include "uLanguage.h"
+#include "uSettings.h"
 #include "uStoreAtStart.h"
 #include "uUiKit.h"
 
@@ -15,9 +16,11 @@ int main(int argc, char** argv) {
         platform().signalRunningInstance("KELDA");
         return 0;
     }
-    platform().importPersistentEnvironment();
+    PrepareSettingsAtStart();
     InstallTranslations(StoredInterfaceLanguage());
     AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    if (const QString problem = DriveSettingsProblem(); !problem.isEmpty())
+        ShowStandardError(problem);
 
     dm = new Tdm;
     OpenStoreAtStart(*dm);

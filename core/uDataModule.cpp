@@ -408,6 +408,7 @@ void Tdm::DataModuleCreate() {
                         .arg(DataPath));
         throw KeldaError("Cannot create " + DataPath);
     }
+    Usage.Load(DataPath + separator + QStringLiteral("usage.dat"));
     ShortCutTable = QuoteString(DataPath + separator + ShortCutTableFile.fileName);
     GroupTable = QuoteString(DataPath + separator + GroupTableFile.fileName);
     OpenStore(separator);
@@ -496,6 +497,7 @@ void Tdm::AddShortCuts(TQShortCutList& shortCuts) {
 void Tdm::DeleteShortCut(const TQShortCut& shortCut) {
     executeSingleRow(Database(Table::ShortCuts), "DELETE FROM sc.t_sc WHERE FileName=?",
                      {shortCut.FileName});
+    Usage.Forget(shortCut.FileName);
 }
 
 void Tdm::UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut) {

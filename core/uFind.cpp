@@ -86,7 +86,7 @@ struct TFindIndex::Query {
     }
 };
 
-TFindIndex::TFindIndex(const TQShortCutList& shortCuts) {
+TFindIndex::TFindIndex(const TQShortCutList& shortCuts, const std::vector<TUsage>& usage) {
     m_items.reserve(shortCuts.size());
     for (const TQShortCut& shortCut : shortCuts) {
         Item item;
@@ -97,7 +97,7 @@ TFindIndex::TFindIndex(const TQShortCutList& shortCuts) {
             item.file = PrepareTarget(fileName);
         m_items.push_back(std::move(item));
     }
-    SortByName(shortCuts);
+    SortByUseAndName(shortCuts, usage);
 }
 
 // Splits the text into words: each Chinese character is a word of its own, spelled by its
@@ -155,11 +155,17 @@ void TFindIndex::AddWord(Target& target, const std::vector<std::u16string>& spel
     target.longestSpelled += longest;
 }
 
-void TFindIndex::SortByName(const TQShortCutList& shortCuts) {
+void TFindIndex::SortByUseAndName(const TQShortCutList& shortCuts,
+                                  const std::vector<TUsage>& usage) {
     m_byName.resize(m_items.size());
     for (int i = 0; i < Count(); ++i)
         m_byName[i] = i;
+    const auto usageOf = [&usage](int item) {
+        return std::size_t(item) < usage.size() ? usage[item] : TUsage();
+    };
     std::stable_sort(m_byName.begin(), m_byName.end(), [&](int a, int b) {
+        if (MoreUsed(usageOf(a), usageOf(b)) || MoreUsed(usageOf(b), usageOf(a)))
+            return MoreUsed(usageOf(a), usageOf(b));
         const QString& nameA = shortCuts[a].DisplayName;
         const QString& nameB = shortCuts[b].DisplayName;
         if (nameA.size() != nameB.size())
@@ -265,7 +271,11 @@ void TShortCutFinder::Load() {
     // them too. The others come in tab order.
     for (TQShortCutList& shortCuts : byCategory)
         m_shortCuts.append(std::move(shortCuts));
-    m_index = TFindIndex(m_shortCuts);
+    std::vector<TUsage> usage;
+    usage.reserve(m_shortCuts.size());
+    for (const TQShortCut& shortCut : m_shortCuts)
+        usage.push_back(dm->Usage.Of(shortCut.FileName));
+    m_index = TFindIndex(m_shortCuts, usage);
     m_loaded = true;
 }
 

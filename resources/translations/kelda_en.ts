@@ -233,6 +233,21 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
+    <name>TSettings</name>
+    <message>
+        <source>无法读取设置文件 %1：它不是普通文件、太大或无法打开。KELDA将使用默认设置，并且不在本机保存任何设置</source>
+        <translation>Cannot read the settings file %1: it is not a regular file, is too large or cannot be opened. KELDA uses its default settings and keeps no settings on this computer</translation>
+    </message>
+    <message>
+        <source>无法写入设置文件 %1（%2）。请确认驱动器没有写保护，并且有足够的空间</source>
+        <translation>Cannot write the settings file %1 (%2). Make sure the drive is not write-protected and has enough free space</translation>
+    </message>
+    <message>
+        <source>无法删除设置文件 %1</source>
+        <translation>Cannot delete the settings file %1</translation>
+    </message>
+</context>
+<context>
     <name>Tdm</name>
     <message>
         <source>程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA</source>
@@ -546,6 +561,22 @@ Category: %2
         <source>请先建立快速启动分类</source>
         <translation>Please create a category first</translation>
     </message>
+    <message>
+        <source>常用</source>
+        <translation>Frequently used</translation>
+    </message>
+    <message>
+        <source>KELDA的设置和驱动器变量将保存在驱动器上的%1中，并从本机删除。</source>
+        <translation>KELDA&apos;s settings and drive variable will be kept in %1 on the drive and removed from this computer.</translation>
+    </message>
+    <message>
+        <source>随系统启动需要在本机写入，因此也将关闭。</source>
+        <translation> Starting with the system writes to this computer, so it will be switched off too.</translation>
+    </message>
+    <message>
+        <source>要继续吗？</source>
+        <translation> Continue?</translation>
+    </message>
 </context>
 <context>
     <name>TfrmOption</name>
@@ -600,6 +631,14 @@ Category: %2
     <message>
         <source>%1不能用作全局热键：字母、数字、符号和空格键须与Ctrl、Alt或Meta键同按。</source>
         <translation>%1 cannot be the global hotkey: letters, digits, symbols and the space bar need Ctrl, Alt or Meta with them.</translation>
+    </message>
+    <message>
+        <source>设置保存在驱动器上（不在本机留下痕迹）</source>
+        <translation>Keep settings on the drive (leave no trace on this computer)</translation>
+    </message>
+    <message>
+        <source>设置保存在驱动器上时不可用：随系统启动需要在本机写入</source>
+        <translation>Not available while the settings are kept on the drive: starting with the system writes to this computer</translation>
     </message>
 </context>
 <context>

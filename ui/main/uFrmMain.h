@@ -159,6 +159,8 @@ private:
     void FillCategoryItem(QAction* item, const TQShortCutGroup& group,
                           const TQShortCutList& records);
     QMenu* FilledTraySubmenu(const TQShortCutList& records);
+    void ShowFrequentlyUsed(const QList<TQShortCutList>& byCategory);
+    void RemoveFrequentlyUsed();
     QIcon TrayIcon(const TQShortCut& record);
     QIcon SharedTrayIcon(const TImageList& pictures, int index);
     QString TrayToolTip() const;
@@ -206,6 +208,8 @@ private:
     QList<QAction*> m_trayItems;
     std::vector<std::unique_ptr<QMenu>> m_traySubmenus;
     std::size_t m_traySubmenusInUse = 0;
+    // "常用", the most started programs, under the show-main item while any was started.
+    QAction* m_frequentItem = nullptr;
     QLineEdit* EditFind = nullptr;
     QLabel* LabelFindCount = nullptr; // how many shortcuts the find found
     TShortCutFinder m_finder;         // loaded while the find box holds text
