@@ -558,7 +558,7 @@ void BM_IdleBackup(benchmark::State& state) {
 // --- the launch, with and without the count of the start written to data/usage.dat
 
 // The start command as the tray menu runs it, of a program that ends at once, with 2,000
-// shortcuts counted already (the whole file is written at every count).
+// shortcuts counted already (the whole file is written at every count, beside the interface).
 void BM_LaunchCount(benchmark::State& state) {
     AppWorld world;
     const QString program = world.sandbox.writeFile("app/quick.sh", "#!/bin/sh\n");
@@ -573,6 +573,8 @@ void BM_LaunchCount(benchmark::State& state) {
         measureRound(
             state, samples,
             [&] {
+                // Starts come seconds apart: the last count's write has ended before the next.
+                dm->Usage.FinishSaving();
                 return secondsOf([&] {
                     LaunchProgram(program, QString());
                     dm->Usage.CountStart(program);

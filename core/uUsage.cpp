@@ -42,7 +42,17 @@ bool MoreUsed(const TUsage& a, const TUsage& b) {
     return a.LastStart > b.LastStart;
 }
 
+TUsageCounts::~TUsageCounts() {
+    FinishSaving();
+}
+
+void TUsageCounts::FinishSaving() {
+    if (m_saving.valid())
+        m_saving.wait();
+}
+
 void TUsageCounts::Load(const QString& path) {
+    FinishSaving();
     m_path = path;
     m_damagedCopy.clear();
     m_counts.clear();
@@ -105,15 +115,20 @@ QStringList TUsageCounts::MostUsed(const QStringList& fileNames, int limit) cons
 }
 
 // A damaged file kept aside is not overwritten: only m_path is replaced, in one step.
-void TUsageCounts::Save() const {
+// The text is made and written beside the interface, from a copy of the counts (shared until
+// the next count changes them).
+void TUsageCounts::Save() {
     if (m_path.isEmpty())
         return;
-    const QJsonObject object{
-        {"format", FormatName}, {"version", FormatVersion}, {"starts", UsageToJson(m_counts)}};
-    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size())
-        file.commit();
+    FinishSaving();
+    m_saving = std::async(std::launch::async, [path = m_path, counts = m_counts] {
+        const QJsonObject object{
+            {"format", FormatName}, {"version", FormatVersion}, {"starts", UsageToJson(counts)}};
+        const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size())
+            file.commit();
+    });
 }
 
 QJsonArray UsageToJson(const QHash<QString, TUsage>& counts) {

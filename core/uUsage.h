@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+
 // How often a shortcut was started, and when last (seconds since 1970, UTC).
 struct TUsage {
     int Count = 0;
@@ -20,6 +22,11 @@ bool MoreUsed(const TUsage& a, const TUsage& b);
 // beside as usage.dat.damaged-<date-time>.
 class TUsageCounts {
 public:
+    TUsageCounts() = default;
+    ~TUsageCounts();
+    TUsageCounts(const TUsageCounts&) = delete;
+    TUsageCounts& operator=(const TUsageCounts&) = delete;
+
     // Reads `path`; nothing is written until the first start is counted.
     void Load(const QString& path);
     QString FilePath() const { return m_path; }
@@ -28,9 +35,12 @@ public:
 
     TUsage Of(const QString& fileName) const { return m_counts.value(fileName); }
     const QHash<QString, TUsage>& All() const { return m_counts; }
-    // Counts one start now and saves. A file that cannot be written loses the ranking only,
-    // never the start: nothing is reported.
+    // Counts one start now and saves. The file is written on a thread of its own, so the
+    // start waits for no disk. A file that cannot be written loses the ranking only, never the
+    // start: nothing is reported.
     void CountStart(const QString& fileName);
+    // Waits until the last save has reached the file.
+    void FinishSaving();
     // Forgets the shortcut's starts (it was deleted).
     void Forget(const QString& fileName);
     // Takes counts from elsewhere (an import) for the programs that have none yet.
@@ -39,12 +49,13 @@ public:
     QStringList MostUsed(const QStringList& fileNames, int limit) const;
 
 private:
-    void Save() const;
+    void Save();
     void KeepDamagedAside();
 
     QString m_path;
     QString m_damagedCopy;
     QHash<QString, TUsage> m_counts;
+    std::future<void> m_saving; // the write in progress; one at a time
 };
 
 // The counts' form in the file and in an export: an array of {"program", "count", "last"}.

@@ -87,6 +87,7 @@ private slots:
         dm->Usage.CountStart(fileName);
         dm->Usage.CountStart(fileName);
         dm->Usage.CountStart("/apps/b");
+        dm->Usage.FinishSaving();
 
         TUsageCounts reread;
         reread.Load(usageFile());
@@ -113,6 +114,7 @@ private slots:
         m_world->addGroup("G");
         m_world->addShortCut("G", "a", "/apps/a");
         dm->Usage.CountStart("/apps/a");
+        dm->Usage.FinishSaving();
         const QByteArray sound = fileBytes(usageFile());
         const QString target = m_world->sandbox.writeFile("target.dat", sound);
         QFile::remove(usageFile());
@@ -143,6 +145,7 @@ private slots:
         QCOMPARE(fileBytes(target), sound);
 
         dm->Usage.CountStart("/apps/a");
+        dm->Usage.FinishSaving();
         TUsageCounts reread;
         reread.Load(usageFile());
         QCOMPARE(reread.Of("/apps/a").Count, 1);
@@ -169,6 +172,7 @@ private slots:
         dm->DeleteShortCut(storedShortCuts("H").at(0));
         QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
         QCOMPARE(dm->Usage.Of("/apps/b").Count, 1);
+        dm->Usage.FinishSaving();
         TUsageCounts reread;
         reread.Load(usageFile());
         QCOMPARE(reread.Of("/apps/a").Count, 0);
