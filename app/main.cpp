@@ -3,6 +3,7 @@
 #include "uFallbackFont.h"
 #include "uFrmMain.h"
 #include "uLanguage.h"
+#include "uSettings.h"
 #include "uSingleInstance.h"
 #include "uStoreAtStart.h"
 #include "uUiKit.h"
@@ -15,9 +16,11 @@ int main(int argc, char** argv) {
     InstallTranslations(StoredInterfaceLanguage());
     if (!TakeSingleInstance())
         return 0;
-    platform().importPersistentEnvironment();
+    PrepareSettingsAtStart();
     ApplyApplicationFont(StoredInterfaceLanguage());
     AddFallbackChineseFont(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    if (const QString problem = DriveSettingsProblem(); !problem.isEmpty())
+        ShowStandardError(problem);
 
     dm = new Tdm;
     OpenStoreAtStart(*dm);

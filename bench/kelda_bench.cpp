@@ -6,6 +6,7 @@
 #include "uBackup.h"
 #include "uCommon.h"
 #include "uFind.h"
+#include "uUsage.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -194,16 +195,33 @@ void storeFindShortCuts(AppWorld& world, int count) {
     storeGroups(dm->GroupTable, names);
 }
 
+// Starts for one shortcut in ten, 微信 the most started of all, so the ranking has work to do
+// and "wx" must still find 微信 first.
+QHash<QString, TUsage> findUsage(const TQShortCutList& shortCuts) {
+    QHash<QString, TUsage> usage;
+    for (int i = 0; i < shortCuts.size(); i += 10)
+        usage.insert(shortCuts[i].FileName, {1 + i % 7, i});
+    for (const TQShortCut& shortCut : shortCuts) {
+        if (shortCut.DisplayName == "微信")
+            usage.insert(shortCut.FileName, {100, 0});
+    }
+    return usage;
+}
+
 void BM_FindMatching(benchmark::State& state) {
     AppWorld world;
     const int count = benchSizes().findShortCuts;
     storeFindShortCuts(world, count);
     const TQShortCutList shortCuts = allStoredShortCuts();
     check(shortCuts.size() == count, "the store lost shortcuts");
+    const QHash<QString, TUsage> counts = findUsage(shortCuts);
+    std::vector<TUsage> usage;
+    for (const TQShortCut& shortCut : shortCuts)
+        usage.push_back(counts.value(shortCut.FileName));
     TFindIndex index;
     std::vector<double> builds;
     for (int round = 0; round < 3; ++round)
-        builds.push_back(secondsOf([&] { index = TFindIndex(shortCuts); }));
+        builds.push_back(secondsOf([&] { index = TFindIndex(shortCuts, usage); }));
     QStringList names;
     for (const TQShortCut& shortCut : shortCuts)
         names.append(shortCut.DisplayName);
@@ -244,6 +262,7 @@ void BM_FindKeystroke(benchmark::State& state) {
     AppWorld world;
     const int count = benchSizes().findShortCuts;
     storeFindShortCuts(world, count);
+    dm->Usage.AddMissing(findUsage(allStoredShortCuts()));
     world.openWindow();
     auto* box = frmMain->findChild<QLineEdit*>("EditFind");
     const auto type = [box](char key) {
@@ -661,6 +680,37 @@ void BM_CategoryRename(benchmark::State& state) {
     report(state, samples, "category rename", 3.0, note);
 }
 
+// --- the launch, with and without the count of the start written to data/usage.dat
+
+// The start command as the tray menu runs it, of a program that ends at once, with 2,000
+// shortcuts counted already (the whole file is written at every count, beside the interface).
+void BM_LaunchCount(benchmark::State& state) {
+    AppWorld world;
+    const QString program = world.sandbox.writeFile("app/quick.sh", "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    QHash<QString, TUsage> counted;
+    for (int i = 0; i < 2000; ++i)
+        counted.insert(QStringLiteral("%removedrive%/Apps/程序%1/program.exe").arg(i),
+                       {i % 9 + 1, i});
+    dm->Usage.AddMissing(counted);
+    Samples samples;
+    for (auto _ : state) {
+        measureRound(
+            state, samples,
+            [&] {
+                // Starts come seconds apart: the last count's write has ended before the next.
+                dm->Usage.FinishSaving();
+                return secondsOf([&] {
+                    LaunchProgram(program, QString());
+                    dm->Usage.CountStart(program);
+                });
+            },
+            [&] { return secondsOf([&] { LaunchProgram(program, QString()); }); });
+    }
+    check(dm->Usage.Of(program).Count == int(samples.kelda.size()), "a start was not counted");
+    report(state, samples, "launch with its count", 1.5, "baseline: the launch alone");
+}
+
 void registerFigures() {
     const BenchSizes& sizes = benchSizes();
     const auto add = [](const char* name, void (*figure)(benchmark::State&), int iterations) {
@@ -679,6 +729,7 @@ void registerFigures() {
     add("start_up", BM_StartUp, sizes.iterations);
     add("idle_backup", BM_IdleBackup, sizes.iterations);
     add("category_rename", BM_CategoryRename, sizes.iterations);
+    add("launch_count", BM_LaunchCount, sizes.iterations);
 }
 
 // "--tiny" runs every figure once on small sizes: it proves the benchmarks build and work.

@@ -465,6 +465,7 @@ void Tdm::DataModuleCreate() {
         throw KeldaError("Cannot create " + DataPath);
     }
     m_separator = separator;
+    Usage.Load(DataPath + separator + QStringLiteral("usage.dat"));
     ShortCutTable = QuoteString(TablePath(Table::ShortCuts));
     GroupTable = QuoteString(TablePath(Table::Groups));
     OpenStore();
@@ -671,6 +672,7 @@ void Tdm::DeleteShortCut(const TQShortCut& shortCut) {
         executeSingleRow(Database(Table::ShortCuts), "DELETE FROM sc.t_sc WHERE FileName=?",
                          {shortCut.FileName});
     });
+    Usage.Forget(shortCut.FileName);
 }
 
 void Tdm::UpdateShortCut(const QString& oldFileName, const TQShortCut& shortCut) {

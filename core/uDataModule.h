@@ -2,6 +2,7 @@
 
 #include "KeldaError.h"
 #include "uShortCut.h"
+#include "uUsage.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -119,6 +120,8 @@ public:
     TImageList ImageList2; // the 4 file-type pictures; the main list appends .exe icons
 
     QString DataPath;
+    // The shortcuts' starts, in data/usage.dat; a deleted shortcut's are forgotten with it.
+    TUsageCounts Usage;
     QString ShortCutTable;
     QString GroupTable;
     QImage MissingFileBitmap;

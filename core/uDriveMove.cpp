@@ -4,6 +4,7 @@
 #include "KeldaError.h"
 #include "Platform.h"
 #include "uEnvironment.h"
+#include "uSettings.h"
 
 #include <QCoreApplication>
 
@@ -28,7 +29,7 @@ std::optional<TDriveMove> DriveMoveToOffer() {
                                                      platform().executablePath()))};
     if (move.Current.isEmpty() || SameDrive(move.Recorded, move.Current))
         return std::nullopt;
-    if (platform().readSetting(KeptPairSetting) == PairText(move))
+    if (ReadSetting(KeptPairSetting) == PairText(move))
         return std::nullopt;
     return move;
 }
@@ -48,5 +49,5 @@ void UseCurrentDrive(const TDriveMove& move) {
 }
 
 void KeepRecordedDrive(const TDriveMove& move) {
-    platform().writeSetting(KeptPairSetting, PairText(move));
+    WriteSetting(KeptPairSetting, PairText(move));
 }

@@ -2,6 +2,7 @@
 
 #include "EnvironmentVariables.h"
 #include "Platform.h"
+#include "uSettings.h"
 
 TEnvironment* Env = nullptr;
 
@@ -67,7 +68,7 @@ QString TEnvironment::GetRemoveDrive() const {
 }
 
 bool TEnvironment::SetVariable(const QString& name, const QString& value, bool userScope) const {
-    return envvars::setVariable(platform(), name.toStdString(), value.toStdString(), userScope);
+    return RecordVariable(name.toStdString(), value.toStdString(), userScope);
 }
 
 void TEnvironment::RecordRemoveDrive(const QString& drive) const {

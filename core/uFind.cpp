@@ -89,7 +89,7 @@ struct TFindIndex::Query {
     }
 };
 
-TFindIndex::TFindIndex(const TQShortCutList& shortCuts) {
+TFindIndex::TFindIndex(const TQShortCutList& shortCuts, const std::vector<TUsage>& usage) {
     m_items.reserve(shortCuts.size());
     for (const TQShortCut& shortCut : shortCuts) {
         Item item;
@@ -100,7 +100,7 @@ TFindIndex::TFindIndex(const TQShortCutList& shortCuts) {
             item.file = PrepareTarget(fileName);
         m_items.push_back(std::move(item));
     }
-    SortByName(shortCuts);
+    SortByUseAndName(shortCuts, usage);
 }
 
 // Splits the text into words: each Chinese character is a word of its own, spelled by its
@@ -158,11 +158,17 @@ void TFindIndex::AddWord(Target& target, const std::vector<std::u16string>& spel
     target.longestSpelled += longest;
 }
 
-void TFindIndex::SortByName(const TQShortCutList& shortCuts) {
+void TFindIndex::SortByUseAndName(const TQShortCutList& shortCuts,
+                                  const std::vector<TUsage>& usage) {
     m_byName.resize(m_items.size());
     for (int i = 0; i < Count(); ++i)
         m_byName[i] = i;
+    const auto usageOf = [&usage](int item) {
+        return std::size_t(item) < usage.size() ? usage[item] : TUsage();
+    };
     std::stable_sort(m_byName.begin(), m_byName.end(), [&](int a, int b) {
+        if (MoreUsed(usageOf(a), usageOf(b)) || MoreUsed(usageOf(b), usageOf(a)))
+            return MoreUsed(usageOf(a), usageOf(b));
         const QString& nameA = shortCuts[a].DisplayName;
         const QString& nameB = shortCuts[b].DisplayName;
         if (nameA.size() != nameB.size())
@@ -267,12 +273,14 @@ struct TShortCutFinder::Build {
     TFindIndex index;
     std::exception_ptr error;
     std::atomic<bool> done{false}; // what Run wrote may be read
+    QHash<QString, TUsage> usage;  // the starts counted when the build began
+    int usageRevision = 0;
 
     void Run() {
         try {
             shortCuts = Tdm::ReadCategorisedShortCuts(files, stop);
             if (!stop)
-                index = TFindIndex(shortCuts);
+                Rank();
         } catch (...) {
             error = std::current_exception();
         }
@@ -284,6 +292,22 @@ struct TShortCutFinder::Build {
             thread.join();
     }
     bool Usable() const { return done && !stop && !error; }
+    // Indexes the records with the starts counted when the build began.
+    void Rank() {
+        std::vector<TUsage> usageOfRecords;
+        usageOfRecords.reserve(shortCuts.size());
+        for (const TQShortCut& shortCut : shortCuts)
+            usageOfRecords.push_back(usage.value(shortCut.FileName));
+        index = TFindIndex(shortCuts, usageOfRecords);
+    }
+    // A start counted since: the same records ranked again, without reading the store.
+    void RankAgainIfUsed(const TUsageCounts& counts) {
+        if (usageRevision == counts.Revision())
+            return;
+        usage = counts.All();
+        usageRevision = counts.Revision();
+        Rank();
+    }
 };
 
 TShortCutFinder::TShortCutFinder() = default;
@@ -305,6 +329,8 @@ void TShortCutFinder::Prepare() {
         auto build = std::make_shared<Build>();
         build->mark = mark;
         build->files = dm->OpenTableFilePaths();
+        build->usage = dm->Usage.All();
+        build->usageRevision = dm->Usage.Revision();
         build->thread = std::thread([build] { build->Run(); });
         m_build = std::move(build);
     } catch (const KeldaError&) {
@@ -319,6 +345,8 @@ void TShortCutFinder::Load() {
         auto build = std::make_shared<Build>();
         build->mark = mark;
         build->files = dm->OpenTableFilePaths();
+        build->usage = dm->Usage.All();
+        build->usageRevision = dm->Usage.Revision();
         build->Run();
         m_build = std::move(build);
     }
@@ -348,6 +376,7 @@ int TShortCutFinder::Find(const QString& text, int limit, TQShortCutList& found)
     if (!m_build || !m_build->Usable())
         return 0;
     m_build->Finish();
+    m_build->RankAgainIfUsed(dm->Usage);
     const std::vector<TFindHit> hits = m_build->index.Find(text);
     TQShortCutList unread;
     for (std::size_t i = 0; i < hits.size() && i < std::size_t(limit); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uShortCut.h"
+#include "uUsage.h"
 
 #include <QHash>
 #include <QImage>
@@ -33,12 +34,14 @@ struct TFindHit {
 class TFindIndex {
 public:
     TFindIndex() = default;
-    explicit TFindIndex(const TQShortCutList& shortCuts);
+    // `usage` holds the starts of each shortcut, in the list's order; none counts as unused.
+    explicit TFindIndex(const TQShortCutList& shortCuts, const std::vector<TUsage>& usage = {});
 
     int Count() const { return static_cast<int>(m_items.size()); }
 
-    // The matching shortcuts, best tier first, within a tier the shorter name first, then by
-    // name. Blanks around the text are ignored; an empty text matches nothing.
+    // The matching shortcuts, best tier first, within a tier the most used first (more
+    // starts, then the later start), then the shorter name, then by name. Blanks around the text
+    // are ignored; an empty text matches nothing.
     std::vector<TFindHit> Find(const QString& text) const;
 
 private:
@@ -68,13 +71,13 @@ private:
 
     Target PrepareTarget(const QString& text);
     void AddWord(Target& target, const std::vector<std::u16string>& spellings);
-    void SortByName(const TQShortCutList& shortCuts);
+    void SortByUseAndName(const TQShortCutList& shortCuts, const std::vector<TUsage>& usage);
     TFindTier ItemTier(const Item& item, const Query& query) const;
     TFindTier TargetTier(const Target& target, const Query& query) const;
     TFindTier WordTier(const Target& target, const Query& query) const;
 
     std::vector<Item> m_items;
-    std::vector<int> m_byName; // item numbers, shorter name first, then by name
+    std::vector<int> m_byName; // item numbers, most used first, then shorter name, then by name
     std::vector<Word> m_words;
     std::vector<Spelling> m_spellings;
     std::u16string m_spellingText;

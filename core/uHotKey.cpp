@@ -1,6 +1,6 @@
 #include "uHotKey.h"
 
-#include "Platform.h"
+#include "uSettings.h"
 
 #include <QKeySequence>
 
@@ -16,14 +16,14 @@ QString DefaultHotKey() {
 }
 
 QString StoredHotKey() {
-    const QString stored = QString::fromStdString(platform().readSetting(HotKeySetting));
+    const QString stored = QString::fromStdString(ReadSetting(HotKeySetting));
     if (stored.isEmpty())
         return DefaultHotKey();
     return stored == QLatin1String(HotKeyOff) ? QString() : stored;
 }
 
 void StoreHotKey(const QString& keys) {
-    platform().writeSetting(HotKeySetting, keys.isEmpty() ? HotKeyOff : keys.toStdString());
+    WriteSetting(HotKeySetting, keys.isEmpty() ? HotKeyOff : keys.toStdString());
 }
 
 QString ShownHotKey(const QString& keys) {

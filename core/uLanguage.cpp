@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 #include "uCommon.h"
+#include "uSettings.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -56,13 +57,13 @@ QLocale englishLocale() {
 } // namespace
 
 TInterfaceLanguage StoredInterfaceLanguage() {
-    return platform().readSetting(LanguageSetting) == EnglishCode ? TInterfaceLanguage::English
-                                                                  : TInterfaceLanguage::Chinese;
+    return ReadSetting(LanguageSetting) == EnglishCode ? TInterfaceLanguage::English
+                                                       : TInterfaceLanguage::Chinese;
 }
 
 void StoreInterfaceLanguage(TInterfaceLanguage language) {
-    platform().writeSetting(LanguageSetting,
-                            language == TInterfaceLanguage::English ? EnglishCode : ChineseCode);
+    WriteSetting(LanguageSetting,
+                 language == TInterfaceLanguage::English ? EnglishCode : ChineseCode);
 }
 
 void InstallTranslations(TInterfaceLanguage language) {

@@ -158,6 +158,11 @@ TListExport StoredList(const Tdm& store) {
     for (TQShortCutList& shortCuts : byCategory)
         list.ShortCuts.append(std::move(shortCuts));
     list.ShortCuts.append(std::move(withoutCategory));
+    for (const TQShortCut& shortCut : list.ShortCuts) {
+        const TUsage usage = store.Usage.Of(shortCut.FileName);
+        if (usage.Count > 0)
+            list.Usage.insert(shortCut.FileName, usage);
+    }
     return list;
 }
 
@@ -171,7 +176,8 @@ QByteArray ListToJson(const TListExport& list) {
     const QJsonObject root{{"format", FormatName},
                            {"version", ListExportVersion},
                            {"categories", groups},
-                           {"shortcuts", shortCuts}};
+                           {"shortcuts", shortCuts},
+                           {"starts", UsageToJson(list.Usage)}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -202,6 +208,7 @@ TListExport ListFromJson(const QByteArray& json) {
         shortCut.IconBitmap = entry.icon("icon");
         list.ShortCuts.append(shortCut);
     }
+    list.Usage = UsageFromJson(root.value("starts").toArray());
     return list;
 }
 
@@ -261,6 +268,12 @@ TImportSummary MergeList(Tdm& store, const TListExport& list) {
         }
     }
     store.AddRecords(newGroups, newShortCuts);
+    QHash<QString, TUsage> newUsage;
+    for (const QString& program : newPrograms) {
+        if (list.Usage.contains(program))
+            newUsage.insert(program, list.Usage.value(program));
+    }
+    store.Usage.AddMissing(newUsage);
     return summary;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uShortCut.h"
+#include "uUsage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,10 +11,12 @@ class Tdm;
 
 // The whole list as one JSON file that another program (or another KELDA) can read:
 // categories in tab order with their picture index, shortcuts with their category, name,
-// program path exactly as stored, parameters and icon (base64 PNG).
+// program path exactly as stored, parameters and icon (base64 PNG), and how often each was
+// started ("starts", left out by earlier versions).
 struct TListExport {
     TQShortCutGroupList Groups;
     TQShortCutList ShortCuts;
+    QHash<QString, TUsage> Usage; // by program path
 };
 
 // The format this program writes; files of a newer format are refused.
@@ -38,7 +41,7 @@ struct TImportSummary {
 };
 
 // Adds the categories that the store lacks after the existing ones and the shortcuts whose
-// program it does not hold yet, in one transaction.
+// program it does not hold yet, in one transaction; the added shortcuts bring their starts.
 TImportSummary MergeList(Tdm& store, const TListExport& list);
 
 // Writes the whole list to `path` (replaced in one step). Throws KeldaError.

@@ -95,6 +95,11 @@ public:
     // Puts each persistently stored variable that this process lacks into its environment;
     // called once at start. Nothing to do where the shell passes the user environment on.
     virtual void importPersistentEnvironment() = 0;
+    // A variable of the user's persistent environment; nothing when it is not stored there.
+    virtual std::optional<std::string> readPersistentVariable(const std::string& name) const = 0;
+    // Removes a variable from the user's persistent environment (not from this process);
+    // the store the program made for it goes too once it holds nothing else.
+    virtual void deletePersistentVariable(const std::string& name) = 0;
 
     // "E:" for E:\Apps\a.exe, "\\server\share" for a network path; on POSIX systems the
     // mount point holding an absolute path; otherwise empty.
@@ -171,6 +176,17 @@ public:
     virtual std::string readSetting(const std::string& name) const = 0;
     // Throws KeldaError "Failed to set data for '<name>'" when the value cannot be written.
     virtual void writeSetting(const std::string& name, const std::string& value) = 0;
+    // Removes a setting; the settings key or file goes too once it holds nothing else.
+    virtual void deleteSetting(const std::string& name) = 0;
+
+    // A small file of the drive read whole without following a link or blocking: a link, a
+    // FIFO, a device, a folder or a file above `maxBytes` is refused.
+    struct SmallFile {
+        enum class State { Missing, Refused, Read };
+        State state = State::Missing;
+        std::string content;
+    };
+    virtual SmallFile readSmallFile(const std::string& path, std::size_t maxBytes) const = 0;
 
     // Run at start (value "kelda" of the Run key on Windows, an autostart entry elsewhere).
     virtual bool runAtStartPresent() const = 0;

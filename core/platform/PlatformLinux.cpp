@@ -25,7 +25,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
@@ -144,6 +146,17 @@ void replaceOrAppendAssignment(QStringList& lines, const QString& name, const QS
         }
     }
     lines.append(line);
+}
+
+// Removes the file, then its folder when nothing else is left in it: both were made for the
+// program's own values.
+void removeFileAndEmptyFolder(const QString& path) {
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).absolutePath());
+}
+
+bool holdsAssignments(const QStringList& lines) {
+    return std::any_of(lines.begin(), lines.end(), isAssignment);
 }
 
 // --- drives
@@ -412,6 +425,34 @@ void LinuxPlatform::importPersistentEnvironment() {
     }
 }
 
+std::optional<std::string> LinuxPlatform::readPersistentVariable(const std::string& name) const {
+    const std::optional<QStringList> lines = readLines(environmentFilePath());
+    if (!lines)
+        return std::nullopt;
+    for (const QString& line : *lines) {
+        if (isAssignment(line) && assignmentName(line) == fromStd(name))
+            return assignmentValue(line).toStdString();
+    }
+    return std::nullopt;
+}
+
+void LinuxPlatform::deletePersistentVariable(const std::string& name) {
+    const QString path = environmentFilePath();
+    std::optional<QStringList> lines = readLines(path);
+    if (!lines)
+        return;
+    const QString variable = fromStd(name);
+    lines->erase(std::remove_if(lines->begin(), lines->end(),
+                                [&](const QString& line) {
+                                    return isAssignment(line) && assignmentName(line) == variable;
+                                }),
+                 lines->end());
+    if (!holdsAssignments(*lines))
+        removeFileAndEmptyFolder(path);
+    else
+        saveFile(path, (lines->join('\n') + '\n').toUtf8(), failedToSetData(variable));
+}
+
 std::string LinuxPlatform::drivePart(const std::string& path) const {
     if (const std::optional<std::string> drive = drivepath::driveByName(path))
         return *drive;
@@ -522,6 +563,48 @@ void LinuxPlatform::writeSetting(const std::string& name, const std::string& val
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw KeldaError(failure);
+}
+
+void LinuxPlatform::deleteSetting(const std::string& name) {
+    const QString path = settingsFilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    bool empty = false;
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.remove("SOFTWARE/kelda/" + fromStd(name));
+        settings.sync();
+        empty = settings.allKeys().isEmpty();
+    }
+    if (empty)
+        removeFileAndEmptyFolder(path);
+}
+
+// Opened without following a link and without waiting for a writer (a FIFO); only a regular
+// file of at most `maxBytes` is read.
+Platform::SmallFile LinuxPlatform::readSmallFile(const std::string& path,
+                                                 std::size_t maxBytes) const {
+    SmallFile file;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        // A file under a regular file cannot exist: it is missing, not refused.
+        file.state = errno == ENOENT || errno == ENOTDIR ? SmallFile::State::Missing
+                                                         : SmallFile::State::Refused;
+        return file;
+    }
+    file.state = SmallFile::State::Refused;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::size_t>(info.st_size) <= maxBytes) {
+        std::string content(static_cast<std::size_t>(info.st_size), '\0');
+        const ssize_t count = ::read(descriptor, content.data(), content.size());
+        if (count == info.st_size) {
+            file.state = SmallFile::State::Read;
+            file.content = std::move(content);
+        }
+    }
+    ::close(descriptor);
+    return file;
 }
 
 bool LinuxPlatform::runAtStartPresent() const {

@@ -29,6 +29,8 @@ public:
                                  bool userScope) override;
     void broadcastEnvironmentChange() override;
     void importPersistentEnvironment() override;
+    std::optional<std::string> readPersistentVariable(const std::string& name) const override;
+    void deletePersistentVariable(const std::string& name) override;
     std::string drivePart(const std::string& path) const override;
     bool pathBeginsWithDrive(const std::string& path, const std::string& drive) const override;
     std::string nativeSeparators(const std::string& path) const override;
@@ -54,6 +56,8 @@ public:
     std::string fileVersion() const override;
     std::string readSetting(const std::string& name) const override;
     void writeSetting(const std::string& name, const std::string& value) override;
+    void deleteSetting(const std::string& name) override;
+    SmallFile readSmallFile(const std::string& path, std::size_t maxBytes) const override;
     bool runAtStartPresent() const override;
     StartMoment runAtStartMoment() const override { return StartMoment::Login; }
     void writeRunAtStart(const std::string& executable) override;

@@ -70,6 +70,13 @@ public:
             key = nullptr;
         return RegistryKey(key);
     }
+    // Full access to a key that exists; not open when it is missing.
+    static RegistryKey openExisting(HKEY root, const wchar_t* path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+            key = nullptr;
+        return RegistryKey(key);
+    }
     static RegistryKey openForReading(HKEY root, const wchar_t* path) {
         HKEY key = nullptr;
         if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -122,6 +129,16 @@ public:
     void deleteValue(const std::wstring& name) {
         if (m_key)
             RegDeleteValueW(m_key, name.c_str());
+    }
+
+    // Neither values nor subkeys; false for a key that is not open.
+    bool isEmpty() const {
+        DWORD subKeys = 0;
+        DWORD values = 0;
+        return m_key &&
+               RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                &values, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+               subKeys == 0 && values == 0;
     }
 
 private:
@@ -740,6 +757,23 @@ void Win32Platform::broadcastEnvironmentChange() {
 
 void Win32Platform::importPersistentEnvironment() {}
 
+std::optional<std::string> Win32Platform::readPersistentVariable(const std::string& name) const {
+    const RegistryKey key = RegistryKey::openForReading(HKEY_CURRENT_USER, UserEnvironmentKey);
+    const std::optional<std::wstring> value = key.readString(toWide(name));
+    if (!value)
+        return std::nullopt;
+    return toUtf8(*value);
+}
+
+// The user's Environment key belongs to the system: it stays, even when empty.
+void Win32Platform::deletePersistentVariable(const std::string& name) {
+    RegistryKey key = RegistryKey::openExisting(HKEY_CURRENT_USER, UserEnvironmentKey);
+    if (!key.hasValue(toWide(name)))
+        return;
+    key.deleteValue(toWide(name));
+    broadcastEnvironmentChange();
+}
+
 std::string Win32Platform::drivePart(const std::string& path) const {
     return drivepath::driveByName(path).value_or(std::string());
 }
@@ -1014,6 +1048,50 @@ void Win32Platform::writeSetting(const std::string& name, const std::string& val
     RegistryKey key = RegistryKey::openOrCreate(HKEY_LOCAL_MACHINE, SettingsKey);
     if (!key.writeString(toWide(name), toWide(value)))
         throw KeldaError(failedToSetData(name));
+}
+
+void Win32Platform::deleteSetting(const std::string& name) {
+    bool empty = false;
+    {
+        RegistryKey key = RegistryKey::openExisting(HKEY_LOCAL_MACHINE, SettingsKey);
+        key.deleteValue(toWide(name));
+        empty = key.isEmpty();
+    }
+    if (empty)
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, SettingsKey);
+}
+
+// Opened as the entry itself (a reparse point is not followed) and shared for reading only;
+// anything but a plain disk file of at most `maxBytes` is refused.
+Platform::SmallFile Win32Platform::readSmallFile(const std::string& path,
+                                                 std::size_t maxBytes) const {
+    SmallFile file;
+    HANDLE handle = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        file.state = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                         ? SmallFile::State::Missing
+                         : SmallFile::State::Refused;
+        return file;
+    }
+    file.state = SmallFile::State::Refused;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool plain =
+        GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        info.nFileSizeHigh == 0 && info.nFileSizeLow <= maxBytes;
+    if (plain) {
+        std::string content(info.nFileSizeLow, '\0');
+        DWORD count = 0;
+        if (ReadFile(handle, content.data(), info.nFileSizeLow, &count, nullptr) &&
+            count == info.nFileSizeLow) {
+            file.state = SmallFile::State::Read;
+            file.content = std::move(content);
+        }
+    }
+    CloseHandle(handle);
+    return file;
 }
 
 bool Win32Platform::runAtStartPresent() const {

@@ -303,6 +303,21 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
+    <name>TSettings</name>
+    <message>
+        <source>无法读取设置文件 %1：它不是普通文件、太大或无法打开。KELDA将使用默认设置，并且不在本机保存任何设置</source>
+        <translation>Cannot read the settings file %1: it is not a regular file, is too large or cannot be opened. KELDA uses its default settings and keeps no settings on this computer</translation>
+    </message>
+    <message>
+        <source>无法写入设置文件 %1（%2）。请确认驱动器没有写保护，并且有足够的空间</source>
+        <translation>Cannot write the settings file %1 (%2). Make sure the drive is not write-protected and has enough free space</translation>
+    </message>
+    <message>
+        <source>无法删除设置文件 %1</source>
+        <translation>Cannot delete the settings file %1</translation>
+    </message>
+</context>
+<context>
     <name>Tdm</name>
     <message>
         <source>程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA</source>
@@ -664,6 +679,22 @@ Category: %2
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>常用</source>
+        <translation>Frequently used</translation>
+    </message>
+    <message>
+        <source>KELDA的设置和驱动器变量将保存在驱动器上的%1中，并从本机删除。</source>
+        <translation>KELDA&apos;s settings and drive variable will be kept in %1 on the drive and removed from this computer.</translation>
+    </message>
+    <message>
+        <source>随系统启动需要在本机写入，因此也将关闭。</source>
+        <translation> Starting with the system writes to this computer, so it will be switched off too.</translation>
+    </message>
+    <message>
+        <source>要继续吗？</source>
+        <translation> Continue?</translation>
+    </message>
 </context>
 <context>
     <name>TfrmOption</name>
@@ -722,6 +753,14 @@ Category: %2
     <message>
         <source>%1 不是普通文件（可能是文件夹、管道或设备），没有写入autorun.inf。请先检查并移走它</source>
         <translation>%1 is not an ordinary file (it may be a folder, a pipe or a device), so autorun.inf was not written. Please check it and move it away first</translation>
+    </message>
+    <message>
+        <source>设置保存在驱动器上（不在本机留下痕迹）</source>
+        <translation>Keep settings on the drive (leave no trace on this computer)</translation>
+    </message>
+    <message>
+        <source>设置保存在驱动器上时不可用：随系统启动需要在本机写入</source>
+        <translation>Not available while the settings are kept on the drive: starting with the system writes to this computer</translation>
     </message>
 </context>
 <context>

@@ -249,6 +249,36 @@ void minSettingIsWrittenAndRead() {
     check(system.readSetting("min").empty(), "a missing value does not read as empty");
 }
 
+// Moving the settings onto the drive removes them one by one; the key goes with the last.
+void settingsAndVariableRemovedWithTheirKey() {
+    Win32Platform system;
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, SettingsKey);
+    system.writeSetting("min", "1");
+    system.writeSetting("language", "en");
+    system.deleteSetting("min");
+    check(!registryString(HKEY_LOCAL_MACHINE, SettingsKey, L"min"), "\"min\" stayed");
+    check(registryString(HKEY_LOCAL_MACHINE, SettingsKey, L"language") == L"en",
+          "\"language\" went with \"min\"");
+    system.deleteSetting("language");
+    HKEY key = nullptr;
+    const bool keyStayed =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (keyStayed)
+        RegCloseKey(key);
+    check(!keyStayed, "the empty key SOFTWARE\\kelda stayed");
+    system.deleteSetting("min"); // without the key: nothing to do, nothing created
+    check(RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS,
+          "deleting from a missing key created it");
+
+    check(system.writePersistentVariable("removedrive", "E:", true), "the user's key refused");
+    check(system.readPersistentVariable("removedrive").value_or("") == "E:",
+          "removedrive does not read back");
+    system.deletePersistentVariable("removedrive");
+    check(!registryString(HKEY_CURRENT_USER, UserEnvironment, L"removedrive"),
+          "removedrive stayed in HKEY_CURRENT_USER\\Environment");
+    check(!system.readPersistentVariable("removedrive"), "a deleted variable still reads");
+}
+
 void runValueIsWrittenFoundAndDeleted() {
     Win32Platform system;
     deleteRegistryValue(HKEY_LOCAL_MACHINE, RunKey, L"kelda");
@@ -499,6 +529,25 @@ std::string freshTree(const std::string& name) {
     return root;
 }
 
+// data\kelda.ini is read whole only when it is a plain file within its bound.
+void smallFileReadOnlyWhenPlain() {
+    const std::string root = freshTree("smallfile");
+    Win32Platform system;
+    writeTextFile(root + "\\kelda.ini", "[SOFTWARE]\nkelda\\portable=1\n");
+    const Platform::SmallFile plain = system.readSmallFile(root + "\\kelda.ini", 64);
+    check(plain.state == Platform::SmallFile::State::Read &&
+              plain.content == "[SOFTWARE]\nkelda\\portable=1\n",
+          "a plain file was not read whole");
+    check(system.readSmallFile(root + "\\kelda.ini", 8).state ==
+              Platform::SmallFile::State::Refused,
+          "a file above the bound was read");
+    check(system.readSmallFile(root + "\\missing.ini", 64).state ==
+              Platform::SmallFile::State::Missing,
+          "a missing file is not missing");
+    check(system.readSmallFile(root, 64).state == Platform::SmallFile::State::Refused,
+          "a folder was read as a file");
+}
+
 void writeWithAttributes(const std::string& path, DWORD attributes) {
     makeFolders(folderOf(path));
     writeTextFile(path, "x");
@@ -716,6 +765,9 @@ const Case Cases[] = {
     {"machine environment refused where the key cannot be opened",
      machineEnvironmentRefusedWithoutAccess},
     {"setting \"min\" written, read, empty when missing", minSettingIsWrittenAndRead},
+    {"settings and removedrive removed, the empty key SOFTWARE\\kelda with them",
+     settingsAndVariableRemovedWithTheirKey},
+    {"a small file read whole only when plain and within its bound", smallFileReadOnlyWhenPlain},
     {"Run value \"kelda\" written, found, deleted, deleted again",
      runValueIsWrittenFoundAndDeleted},
     {"mutex \"KELDA\": second start refused and asks the first to show, later start runs",

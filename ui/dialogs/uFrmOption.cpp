@@ -9,6 +9,7 @@
 #include "ui_uFrmOption.h"
 
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <variant>
 
@@ -71,6 +72,7 @@ void TfrmOption::ConnectEvents() {
     SetUpButtonBar(this, ui->RzDialogButtons1, &TfrmOption::RzDialogButtons1ClickOk);
     connect(ui->RzButtonCreateFile, &QPushButton::clicked, this,
             GuardedSlot(this, &TfrmOption::RzButtonCreateFileClick));
+    connect(ui->KeepOnDriveBox, &QCheckBox::toggled, this, &TfrmOption::KeepOnDriveToggled);
 }
 
 void TfrmOption::SetDrives(const QStringList& drives) {
@@ -82,7 +84,12 @@ void TfrmOption::SetSettings(const TOptionSettings& settings) {
     // MatchFixedString compares without letter case; no match leaves nothing selected.
     ui->RzComboBoxDrive->setCurrentIndex(
         ui->RzComboBoxDrive->findText(settings.RemoveDrive, Qt::MatchFixedString));
-    ui->RzCheckBox1->setChecked(settings.RunAtStart);
+    RunAtStartChosen = settings.RunAtStart;
+    {
+        const QSignalBlocker quiet(ui->KeepOnDriveBox);
+        ui->KeepOnDriveBox->setChecked(settings.KeepOnDrive);
+    }
+    ShowRunAtStart(settings.KeepOnDrive);
     ui->RzCheckBox2->setChecked(settings.StartInTray);
     HotKeyField->SetKeys(settings.HotKey);
     ui->LanguageBox->setCurrentIndex(settings.Language == TInterfaceLanguage::English ? 1 : 0);
@@ -92,6 +99,7 @@ TOptionSettings TfrmOption::GetSettings() const {
     TOptionSettings settings;
     settings.RemoveDrive = ui->RzComboBoxDrive->currentText();
     settings.RunAtStart = ui->RzCheckBox1->isChecked();
+    settings.KeepOnDrive = ui->KeepOnDriveBox->isChecked();
     settings.StartInTray = ui->RzCheckBox2->isChecked();
     settings.HotKey = HotKeyField->Keys();
     settings.Language = ui->LanguageBox->currentIndex() == 1 ? TInterfaceLanguage::English
@@ -110,6 +118,19 @@ void TfrmOption::SetProgram(const QString& exePath, const QString& drive) {
 void TfrmOption::SetRunAtStartMoment(Platform::StartMoment moment) {
     if (moment == Platform::StartMoment::Login)
         ui->RzCheckBox1->setText(tr("登录时运行"));
+}
+
+void TfrmOption::KeepOnDriveToggled(bool onDrive) {
+    if (onDrive)
+        RunAtStartChosen = ui->RzCheckBox1->isChecked();
+    ShowRunAtStart(onDrive);
+}
+
+void TfrmOption::ShowRunAtStart(bool settingsOnDrive) {
+    ui->RzCheckBox1->setChecked(!settingsOnDrive && RunAtStartChosen);
+    ui->RzCheckBox1->setEnabled(!settingsOnDrive);
+    ui->RzCheckBox1->setToolTip(
+        settingsOnDrive ? tr("设置保存在驱动器上时不可用：随系统启动需要在本机写入") : QString());
 }
 
 void TfrmOption::SetHotKeySupported(bool supported) {

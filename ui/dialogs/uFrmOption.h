@@ -31,6 +31,7 @@ struct TOptionSettings {
     bool StartInTray = false;
     QString HotKey; // the global hotkey in Qt's portable text; empty when off
     TInterfaceLanguage Language = TInterfaceLanguage::Chinese; // from the next start
+    bool KeepOnDrive = false; // the settings in data/kelda.ini, nothing on the computer
 };
 
 // The options dialog: run at start, start in the tray, the drive behind %removedrive%, and
@@ -60,9 +61,14 @@ public:
 
 private:
     void ConnectEvents();
+    // Run at start writes to the computer, so it is off and disabled while the settings are
+    // kept on the drive; unticking that box gives back the state it had.
+    void KeepOnDriveToggled(bool onDrive);
+    void ShowRunAtStart(bool settingsOnDrive);
 
     std::unique_ptr<Ui::TfrmOption> ui;
     THotKeyField* HotKeyField;
     QString ExePath;
     QString ExeDrive;
+    bool RunAtStartChosen = false; // the run-at-start box's state while it is enabled
 };

@@ -8,6 +8,7 @@
 #include "uEnvironment.h"
 #include "uPictures.h"
 #include "uProgramPictures.h"
+#include "uSettings.h"
 #include "uTextRoomStyle.h"
 #include "uUiKit.h"
 #include "udMenuItem.h"
@@ -38,6 +39,8 @@ const int WideToolButtonWidth = 92;
 const int ToolButtonHeight = 32;
 // The show-main item and the separator.
 const int TrayItemsBeforeCategories = 2;
+// The programs the tray's "常用" submenu offers.
+const int FrequentlyUsedCount = 10;
 
 // ".exe" programs show their own icon; other programs the picture of their file type.
 const int OwnIcon = -1;
@@ -536,8 +539,10 @@ void TfrmMain::RzTabControl1TabOrderChange() {
 
 void TfrmMain::RzListView1DblClick() {
     const TQShortCut* record = FirstSelectedShortCut();
-    if (record && record->ProgramExists())
+    if (record && record->ProgramExists()) {
         LaunchProgram(Env->ExpandPath(record->FileName), record->Parameters);
+        dm->Usage.CountStart(record->FileName);
+    }
 }
 
 void TfrmMain::RzListView1MouseMove(const QPoint& position) {
@@ -571,7 +576,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 // Tray icon and tray menu.
 
 void TfrmMain::CoolTrayIcon1Startup(bool& showMainForm) {
-    showMainForm = platform().readSetting("min") != "1";
+    showMainForm = ReadSetting("min") != "1";
 }
 
 void TfrmMain::CoolTrayIcon1Click() {
@@ -613,11 +618,13 @@ void TfrmMain::RebuildTrayMenu() {
     CoolTrayIcon1->setToolTip(TrayToolTip());
     m_trayIcons.clear();
     m_traySubmenusInUse = 0;
+    RemoveFrequentlyUsed();
     ResizeRebuiltTrayItems(TrayItemsBeforeCategories + groups.size());
     m_trayItems.at(0)->setText(menuCaption(MainTitle()));
     for (int i = 0; i < groups.size(); ++i)
         FillCategoryItem(m_trayItems.at(TrayItemsBeforeCategories + i), groups.at(i),
                          byCategory.at(i));
+    ShowFrequentlyUsed(byCategory);
     m_traySubmenus.resize(m_traySubmenusInUse);
 }
 
@@ -658,6 +665,7 @@ QAction* TfrmMain::NewRebuiltTrayItem(int position) {
 }
 
 void TfrmMain::RemoveRebuiltTrayItems() {
+    RemoveFrequentlyUsed();
     ResizeRebuiltTrayItems(0);
     m_traySubmenus.clear();
     m_traySubmenusInUse = 0;
@@ -688,6 +696,39 @@ QMenu* TfrmMain::FilledTraySubmenu(const TQShortCutList& records) {
         submenu->addAction(item);
     }
     return submenu;
+}
+
+// Taken out of the menu before its items are counted and resized, which expects the rebuilt
+// items first.
+void TfrmMain::RemoveFrequentlyUsed() {
+    if (!m_frequentItem)
+        return;
+    PopupMenu1->removeAction(m_frequentItem);
+    m_frequentItem->setMenu(static_cast<QMenu*>(nullptr));
+}
+
+// The most started programs of the categories' lists, right under the show-main item; nothing
+// while none was started.
+void TfrmMain::ShowFrequentlyUsed(const QList<TQShortCutList>& byCategory) {
+    QHash<QString, const TQShortCut*> records;
+    QStringList fileNames;
+    for (const TQShortCutList& list : byCategory) {
+        for (const TQShortCut& record : list) {
+            records.insert(record.FileName, &record);
+            fileNames.append(record.FileName);
+        }
+    }
+    const QStringList mostUsed = dm->Usage.MostUsed(fileNames, FrequentlyUsedCount);
+    if (mostUsed.isEmpty())
+        return;
+    TQShortCutList frequent;
+    for (const QString& fileName : mostUsed)
+        frequent.append(*records.value(fileName));
+    if (!m_frequentItem)
+        m_frequentItem = new QAction(PopupMenu1);
+    m_frequentItem->setText(tr("常用"));
+    m_frequentItem->setMenu(FilledTraySubmenu(frequent));
+    PopupMenu1->insertAction(m_trayItems.at(1), m_frequentItem);
 }
 
 // The file-type pictures come with their twins for screens scaled by 2.

@@ -162,6 +162,8 @@ private:
     void FillCategoryItem(QAction* item, const TQShortCutGroup& group,
                           const TQShortCutList& records);
     QMenu* FilledTraySubmenu(const TQShortCutList& records);
+    void ShowFrequentlyUsed(const QList<TQShortCutList>& byCategory);
+    void RemoveFrequentlyUsed();
     QIcon TrayIcon(const TQShortCut& record);
     QIcon SharedTrayIcon(const TImageList& pictures, int index);
     QString TrayToolTip() const;
@@ -212,6 +214,8 @@ private:
     QList<QAction*> m_trayItems;
     std::vector<std::unique_ptr<QMenu>> m_traySubmenus;
     std::size_t m_traySubmenusInUse = 0;
+    // "常用", the most started programs, under the show-main item while any was started.
+    QAction* m_frequentItem = nullptr;
     QLineEdit* EditFind = nullptr;
     QLabel* LabelFindCount = nullptr; // how many shortcuts the find found
     // The find's index, built ahead on a thread of its own a moment after the window is up and

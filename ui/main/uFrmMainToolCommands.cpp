@@ -14,7 +14,10 @@
 #include "uFrmShortcut.h"
 #include "uHotKey.h"
 #include "uLanguage.h"
+#include "uSettings.h"
 #include "uUiKit.h"
+
+#include <QDir>
 
 #include <optional>
 
@@ -58,9 +61,10 @@ void ShowCurrentOptions(TfrmOption& dialog) {
     const QString exePath = QString::fromStdString(platform().executablePath());
     dialog.SetProgram(exePath, QString::fromStdString(platform().drivePart(exePath.toStdString())));
     settings.RunAtStart = platform().runAtStartPresent();
-    settings.StartInTray = platform().readSetting("min") == "1";
+    settings.StartInTray = ReadSetting("min") == "1";
     settings.HotKey = StoredHotKey();
     settings.Language = StoredInterfaceLanguage();
+    settings.KeepOnDrive = SettingsOnDrive();
     dialog.SetRunAtStartMoment(platform().runAtStartMoment());
     dialog.SetSettings(settings);
     dialog.SetHotKeySupported(platform().globalHotKeysSupported());
@@ -69,16 +73,43 @@ void ShowCurrentOptions(TfrmOption& dialog) {
 // A failed write throws, and the settings after it keep their old values. The drive comes
 // first, on its own (RecordRemoveDrive): with none selected the variable keeps its value.
 void StoreStartOptions(const TOptionSettings& settings) {
-    if (settings.RunAtStart)
-        platform().writeRunAtStart(platform().executablePath());
-    else
-        platform().deleteRunAtStart();
-    platform().writeSetting("min", settings.StartInTray ? "1" : "0");
+    if (!SettingsOnDrive()) {
+        if (settings.RunAtStart)
+            platform().writeRunAtStart(platform().executablePath());
+        else
+            platform().deleteRunAtStart();
+    }
+    WriteSetting("min", settings.StartInTray ? "1" : "0");
     StoreHotKey(settings.HotKey);
     if (settings.Language != StoredInterfaceLanguage()) {
         StoreInterfaceLanguage(settings.Language);
         MessageDlg(TfrmMain::tr("界面语言将在下次启动 KELDA 时更换"), mtInformation, mbOK);
     }
+}
+
+QString KeepOnDriveQuestion() {
+    QString question = TfrmMain::tr("KELDA的设置和驱动器变量将保存在驱动器上的%1中，并从本机删除。")
+                           .arg(QDir::toNativeSeparators(DriveSettingsFile()));
+    if (platform().runAtStartPresent())
+        question += TfrmMain::tr("随系统启动需要在本机写入，因此也将关闭。");
+    return question + TfrmMain::tr("要继续吗？");
+}
+
+// Moves the settings between the computer and the drive as the options ask; false when the
+// user declined the move to the drive, which leaves every option as it was.
+bool MoveSettingsAsChosen(bool keepOnDrive) {
+    if (keepOnDrive == SettingsOnDrive())
+        return true;
+    if (!keepOnDrive) {
+        KeepSettingsOnComputer();
+        return true;
+    }
+    if (MessageDlg(KeepOnDriveQuestion(), mtConfirmation, mbYesNo) != mrYes)
+        return false;
+    KeepSettingsOnDrive();
+    if (platform().runAtStartPresent())
+        platform().deleteRunAtStart();
+    return true;
 }
 
 } // namespace
@@ -139,6 +170,8 @@ void TfrmMain::ActionOptionExecute() {
     if (ShowModal(dialog) != mrOk)
         return;
     const TOptionSettings settings = dialog.GetSettings();
+    if (!MoveSettingsAsChosen(settings.KeepOnDrive))
+        return;
     const QString drive = Env->GetRemoveDrive();
     Env->RecordRemoveDrive(settings.RemoveDrive);
     if (Env->GetRemoveDrive() != drive)

@@ -1,6 +1,7 @@
 #include "udMenuItem.h"
 
 #include "uCommon.h"
+#include "uDataModule.h"
 #include "uUiKit.h"
 
 TdSubMenuItem::TdSubMenuItem(const QString& caption, QObject* parent) : QAction(caption, parent) {
@@ -9,6 +10,8 @@ TdSubMenuItem::TdSubMenuItem(const QString& caption, QObject* parent) : QAction(
 
 void TdSubMenuItem::Click() {
     LaunchProgram(FileName, Parameters);
+    if (dm)
+        dm->Usage.CountStart(FileName);
 }
 
 void TTrayMenu::setVisible(bool visible) {

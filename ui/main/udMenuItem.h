@@ -4,8 +4,9 @@
 #include <QMenu>
 #include <QString>
 
-// A tray menu item that starts one shortcut's program. It keeps its own copies of the
-// stored path and parameters, unexpanded, so the drive is resolved at the moment of the click.
+// A tray menu item that starts one shortcut's program and counts the start. It keeps its own copies
+// of the stored path and parameters, unexpanded, so the drive is resolved at the moment of the
+// click.
 class TdSubMenuItem : public QAction {
     Q_OBJECT
 

@@ -1,0 +1,321 @@
+// The starts of each shortcut: counted at every start, kept in data/usage.dat beside the
+// tables, ranking the find within its tiers and filling the tray's "常用".
+#include "AppWorld.h"
+#include "TrayMenu.h"
+#include "uFind.h"
+#include "uListExchange.h"
+#include "uUiKit.h"
+#include "uUsage.h"
+#include "udMenuItem.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QLineEdit* findBox() {
+    return widget<QLineEdit>(*frmMain, "EditFind");
+}
+
+QStringList captions(const QMenu* menu) {
+    QStringList names;
+    for (const QAction* item : menu->actions())
+        names.append(shownCaption(item));
+    return names;
+}
+
+TQShortCut shortCutNamed(const QString& name) {
+    TQShortCut shortCut;
+    shortCut.DisplayName = name;
+    shortCut.FileName = "/apps/" + name;
+    return shortCut;
+}
+
+} // namespace
+
+class TestUsage : public AppWorldTest {
+    Q_OBJECT
+
+    QString usageFile() const { return dm->DataPath + "/usage.dat"; }
+    QString output() const { return m_world->sandbox.root() + "/ran.txt"; }
+
+    // 微信 and 无线 both answer "wx" in the same tier; 微信 comes first by name.
+    QString stockTwoPrograms() {
+        m_world->addGroup("聊天");
+        const QString wechat =
+            writeRecorderScript(m_world->sandbox.root() + "/a/wechat.sh", output() + ".a");
+        const QString wireless =
+            writeRecorderScript(m_world->sandbox.root() + "/b/wireless.sh", output());
+        m_world->addShortCut("聊天", "微信", wechat);
+        m_world->addShortCut("聊天", "无线", wireless);
+        return wireless;
+    }
+
+    QStringList foundNames() {
+        QStringList names;
+        for (int row = 0; row < m_world->list()->count(); ++row)
+            names.append(m_world->list()->item(row)->text());
+        return names;
+    }
+
+    void typeFind(const QString& text) {
+        findBox()->setFocus();
+        findBox()->clear();
+        QTest::keyClicks(findBox(), text);
+    }
+
+    QMenu* frequentMenu() {
+        openTrayMenu();
+        const QList<QAction*> items = trayMenu()->actions();
+        return items.size() > 1 && shownCaption(items.at(1)) == "常用" ? items.at(1)->menu()
+                                                                       : nullptr;
+    }
+
+private slots:
+    void countsAreKeptInTheirOwnFile() {
+        const QString fileName = "/apps/a";
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(!QFileInfo::exists(usageFile()));
+        dm->Usage.CountStart(fileName);
+        dm->Usage.CountStart(fileName);
+        dm->Usage.CountStart("/apps/b");
+        dm->Usage.FinishSaving();
+
+        TUsageCounts reread;
+        reread.Load(usageFile());
+        QCOMPARE(reread.Of(fileName).Count, 2);
+        QVERIFY(reread.Of(fileName).LastStart >= before);
+        QCOMPARE(reread.Of("/apps/b").Count, 1);
+        QCOMPARE(reread.Of("/apps/never").Count, 0);
+        QVERIFY(reread.DamagedCopy().isEmpty());
+    }
+
+    // A damaged file costs the ranking only: the list loads, the counts start empty, and the
+    // damaged file is kept aside, never deleted or followed.
+    void damagedFileIsKeptAside_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not json") << "garbage";
+        QTest::newRow("another format") << "format";
+        QTest::newRow("cut short") << "short";
+        QTest::newRow("link") << "link";
+        QTest::newRow("fifo") << "fifo";
+    }
+
+    void damagedFileIsKeptAside() {
+        QFETCH(QString, kind);
+        m_world->addGroup("G");
+        m_world->addShortCut("G", "a", "/apps/a");
+        dm->Usage.CountStart("/apps/a");
+        dm->Usage.FinishSaving();
+        const QByteArray sound = fileBytes(usageFile());
+        const QString target = m_world->sandbox.writeFile("target.dat", sound);
+        QFile::remove(usageFile());
+        QByteArray damaged;
+        if (kind == "garbage")
+            damaged = "\x00\xff garbage";
+        else if (kind == "format")
+            damaged = QByteArray(sound).replace("KELDA usage", "other usage");
+        else if (kind == "short")
+            damaged = sound.left(sound.size() / 2);
+        if (kind == "link")
+            QVERIFY(QFile::link(target, usageFile()));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(usageFile().toLocal8Bit().constData(), 0600), 0);
+        else
+            m_world->sandbox.writeFile("app/data/usage.dat", damaged);
+
+        dm->ReopenStore();
+        QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
+        QCOMPARE(storedShortCuts("G").size(), 1);
+        const QString aside = dm->Usage.DamagedCopy();
+        QVERIFY(aside.startsWith(usageFile() + ".damaged-"));
+        QVERIFY(!QFileInfo::exists(usageFile()) && !QFileInfo(usageFile()).isSymLink());
+        if (kind == "link")
+            QCOMPARE(QFileInfo(aside).symLinkTarget(), target);
+        else if (kind != "fifo")
+            QCOMPARE(fileBytes(aside), damaged);
+        QCOMPARE(fileBytes(target), sound);
+
+        dm->Usage.CountStart("/apps/a");
+        dm->Usage.FinishSaving();
+        TUsageCounts reread;
+        reread.Load(usageFile());
+        QCOMPARE(reread.Of("/apps/a").Count, 1);
+    }
+
+    void missingFileStartsEmptyAndWritesNothing() {
+        TUsageCounts counts;
+        counts.Load(usageFile());
+        QVERIFY(counts.All().isEmpty());
+        QVERIFY(counts.DamagedCopy().isEmpty());
+        QVERIFY(!QFileInfo::exists(usageFile()));
+    }
+
+    void deletingForgetsRenamingKeeps() {
+        m_world->addGroup("G");
+        m_world->addShortCut("G", "a", "/apps/a");
+        m_world->addShortCut("G", "b", "/apps/b");
+        dm->Usage.CountStart("/apps/a");
+        dm->Usage.CountStart("/apps/b");
+        TQShortCutGroup renamed;
+        renamed.GroupName = "H";
+        dm->UpdateGroup("G", renamed);
+        QCOMPARE(dm->Usage.Of("/apps/a").Count, 1);
+        dm->DeleteShortCut(storedShortCuts("H").at(0));
+        QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
+        QCOMPARE(dm->Usage.Of("/apps/b").Count, 1);
+        dm->Usage.FinishSaving();
+        TUsageCounts reread;
+        reread.Load(usageFile());
+        QCOMPARE(reread.Of("/apps/a").Count, 0);
+        QCOMPARE(reread.Of("/apps/b").Count, 1);
+    }
+
+    void mostUsedFirst_data() {
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QList<int>>("lastStarts");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("by count") << QList<int>{1, 3, 2} << QList<int>{9, 9, 9} << 10
+                                  << QStringList{"b", "c", "a"};
+        QTest::newRow("equal counts, later start first")
+            << QList<int>{2, 2, 2} << QList<int>{5, 7, 6} << 10 << QStringList{"b", "c", "a"};
+        QTest::newRow("never started left out")
+            << QList<int>{0, 1, 0} << QList<int>{0, 1, 0} << 10 << QStringList{"b"};
+        QTest::newRow("limit") << QList<int>{1, 3, 2} << QList<int>{1, 1, 1} << 2
+                               << QStringList{"b", "c"};
+    }
+
+    void mostUsedFirst() {
+        QFETCH(QList<int>, counts);
+        QFETCH(QList<int>, lastStarts);
+        QFETCH(int, limit);
+        const QStringList names{"a", "b", "c"};
+        QHash<QString, TUsage> usage;
+        for (int i = 0; i < names.size(); ++i) {
+            if (counts[i] > 0)
+                usage.insert(names[i], {counts[i], lastStarts[i]});
+        }
+        TUsageCounts ranking;
+        ranking.AddMissing(usage);
+        QTEST(ranking.MostUsed(names, limit), "expected");
+    }
+
+    // Use ranks within a tier, never across tiers.
+    void findRanksByUseWithinEachTier() {
+        // 微信 and 无线 are exact (their initials), wxyz a prefix, awx a substring.
+        const TQShortCutList shortCuts{shortCutNamed("无线"), shortCutNamed("微信"),
+                                       shortCutNamed("wxyz"), shortCutNamed("awx")};
+        const auto namesFound = [&](const std::vector<TUsage>& usage) {
+            QStringList names;
+            for (const TFindHit& hit : TFindIndex(shortCuts, usage).Find("wx"))
+                names.append(shortCuts[hit.item].DisplayName);
+            return names;
+        };
+        QCOMPARE(namesFound({}), QStringList({"微信", "无线", "wxyz", "awx"}));
+        QCOMPARE(namesFound({{5, 1}, {}, {}, {}}), QStringList({"无线", "微信", "wxyz", "awx"}));
+        QCOMPARE(namesFound({{}, {}, {}, {9, 1}}), QStringList({"微信", "无线", "wxyz", "awx"}));
+        QCOMPARE(namesFound({{}, {}, {9, 1}, {}}), QStringList({"微信", "无线", "wxyz", "awx"}));
+        QCOMPARE(namesFound({{2, 5}, {2, 6}, {}, {}}),
+                 QStringList({"微信", "无线", "wxyz", "awx"}));
+        QCOMPARE(namesFound({{2, 6}, {2, 5}, {}, {}}),
+                 QStringList({"无线", "微信", "wxyz", "awx"}));
+        QCOMPARE(namesFound({{1, 1}, {3, 1}, {}, {}}),
+                 QStringList({"微信", "无线", "wxyz", "awx"}));
+    }
+
+    // Started five times in all the ways a user starts it, it comes first after two letters
+    // and heads the tray's "常用".
+    void fiveStartsPutItFirst() {
+        const QString wireless = stockTwoPrograms();
+        m_world->openWindow();
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        QVERIFY(frequentMenu() == nullptr);
+        typeFind("wx");
+        QCOMPARE(foundNames(), QStringList({"微信", "无线"}));
+
+        m_world->list()->setCurrentRow(1);
+        QTest::keyClick(m_world->list(), Qt::Key_Return); // Enter in the list
+        m_world->clickTab("聊天");
+        m_world->list()->setCurrentRow(1);
+        frmMain->RzListView1DblClick(); // a double-click
+        openTrayMenu();
+        for (TdSubMenuItem* item : trayItem("聊天")->menu()->findChildren<TdSubMenuItem*>()) {
+            if (item->FileName == wireless)
+                item->trigger(); // the tray menu
+        }
+        QCOMPARE(dm->Usage.Of(wireless).Count, 3);
+        typeFind("wux");
+        QTest::keyClick(findBox(), Qt::Key_Return); // the find
+        QCOMPARE(dm->Usage.Of(wireless).Count, 4);
+
+        QMenu* frequent = frequentMenu();
+        QVERIFY(frequent != nullptr);
+        QCOMPARE(captions(frequent), QStringList({"无线"}));
+        qobject_cast<TdSubMenuItem*>(frequent->actions().at(0))->trigger();
+        QCOMPARE(dm->Usage.Of(wireless).Count, 5);
+        QTRY_VERIFY(!recordedLines(output()).isEmpty());
+
+        typeFind("wx");
+        QCOMPARE(foundNames(), QStringList({"无线", "微信"}));
+        QCOMPARE(menuShape(trayMenu()).mid(0, 3),
+                 QStringList({menuShape(trayMenu()).at(0), "常用 >", "-"}));
+        QCOMPARE(captions(frequentMenu()), QStringList({"无线"}));
+    }
+
+    // Ten at most, the most used first.
+    void frequentlyUsedHoldsTen() {
+        m_world->addGroup("G");
+        for (int i = 0; i < 12; ++i) {
+            const QString program = QString("/apps/p%1").arg(i, 2, 10, QChar('0'));
+            m_world->addShortCut("G", QString("p%1").arg(i), program);
+            for (int start = 0; start <= i; ++start)
+                dm->Usage.CountStart(program);
+        }
+        m_world->openWindow();
+        const QStringList shown = captions(frequentMenu());
+        QCOMPARE(shown.size(), 10);
+        QCOMPARE(shown.first(), QString("p11"));
+        QCOMPARE(shown.last(), QString("p2"));
+    }
+
+    // The export carries the counts; an import brings them for the shortcuts it adds, and an
+    // older export without them imports as before.
+    void exportAndImportCarryTheCounts() {
+        m_world->addGroup("G");
+        m_world->addShortCut("G", "a", "/apps/a");
+        m_world->addShortCut("G", "b", "/apps/b");
+        for (int i = 0; i < 3; ++i)
+            dm->Usage.CountStart("/apps/a");
+        const QString exported = m_world->sandbox.root() + "/list.json";
+        ExportList(*dm, exported);
+        QJsonObject root = QJsonDocument::fromJson(fileBytes(exported)).object();
+        QCOMPARE(root.value("starts").toArray().size(), 1);
+
+        dm->DeleteShortCut(storedShortCuts("G").at(0));
+        QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
+        dm->Usage.CountStart("/apps/b");
+        ImportList(*dm, exported);
+        QCOMPARE(dm->Usage.Of("/apps/a").Count, 3);
+        QCOMPARE(dm->Usage.Of("/apps/b").Count, 1); // skipped: its own count stays
+
+        root.remove("starts");
+        m_world->sandbox.writeFile("older.json", QJsonDocument(root).toJson());
+        dm->DeleteShortCut(storedShortCuts("G").at(0));
+        const TImportSummary summary = ImportList(*dm, m_world->sandbox.root() + "/older.json");
+        QCOMPARE(summary.AddedShortCuts, QStringList({"a"}));
+        QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
+    }
+};
+
+QTEST_MAIN(TestUsage)
+#include "test_usage.moc"
