@@ -16,6 +16,9 @@
 
 namespace {
 
+// What stands for the characters a shown text leaves out.
+const QChar Ellipsis(0x2026);
+
 bool isPathDelimiter(QChar c) {
     return c == '\\' || c == '/' || c == ':';
 }
@@ -190,12 +193,28 @@ QString AsciiLower(const QString& text) {
 }
 
 QString ShownName(const QString& name) {
-    if (name.size() <= MaxShownNameLength)
-        return name;
-    int cut = MaxShownNameLength;
-    if (name.at(cut - 1).isHighSurrogate())
+    return ShownText(name, MaxShownNameLength);
+}
+
+QString ShownText(const QString& text, int maxLength) {
+    if (text.size() <= maxLength)
+        return text;
+    int cut = maxLength;
+    if (text.at(cut - 1).isHighSurrogate())
         --cut;
-    return name.left(cut) + QChar(0x2026);
+    return text.left(cut) + Ellipsis;
+}
+
+QString ShownPath(const QString& path) {
+    if (path.size() <= MaxShownPathLength)
+        return path;
+    int head = MaxShownPathLength / 2;
+    if (path.at(head - 1).isHighSurrogate())
+        --head;
+    int tail = MaxShownPathLength - head;
+    if (path.at(path.size() - tail).isLowSurrogate())
+        --tail;
+    return path.left(head) + Ellipsis + path.right(tail);
 }
 
 void LaunchProgram(const QString& fileName, const QString& parameters) {

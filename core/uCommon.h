@@ -28,6 +28,17 @@ constexpr int MaxShownNameLength = 255;
 // The name as drawn: after MaxShownNameLength characters it is cut, never inside a surrogate
 // pair, and "…" follows.
 QString ShownName(const QString& name);
+// The most characters of a path or a drive that a label, a title, a tooltip or a menu shows;
+// a path of the system's limit would make them wider than any screen.
+constexpr int MaxShownPathLength = 260;
+// The path as shown: beyond MaxShownPathLength characters its middle gives way to "…", so the
+// drive and the file name stay in sight.
+QString ShownPath(const QString& path);
+// The most characters of one line of the status bar; it holds a name, a path and parameters.
+constexpr int MaxShownStatusLength = 600;
+// Any text as shown: after `maxLength` characters it is cut, never inside a surrogate pair,
+// and "…" follows.
+QString ShownText(const QString& text, int maxLength);
 
 // Starts a shortcut's program (both texts may begin with %removedrive%) in its own folder.
 void LaunchProgram(const QString& fileName, const QString& parameters);

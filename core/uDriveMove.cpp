@@ -3,6 +3,7 @@
 #include "DrivePath.h"
 #include "KeldaError.h"
 #include "Platform.h"
+#include "uCommon.h"
 #include "uEnvironment.h"
 #include "uSettings.h"
 
@@ -37,7 +38,7 @@ std::optional<TDriveMove> DriveMoveToOffer() {
 QString DriveMoveText(const TDriveMove& move) {
     return QCoreApplication::translate(
                "TDriveMove", "快捷方式中的%removedrive%仍指向驱动器%1，而KELDA现在从驱动器%2运行。")
-        .arg(move.Recorded, move.Current);
+        .arg(ShownPath(move.Recorded), ShownPath(move.Current));
 }
 
 void UseCurrentDrive(const TDriveMove& move) {

@@ -89,12 +89,15 @@ struct TFindIndex::Query {
     }
 };
 
+// Only as much of a name as any way in takes is indexed: a planted list's name of megabytes
+// would otherwise cost every keystroke its whole length.
 TFindIndex::TFindIndex(const TQShortCutList& shortCuts, const std::vector<TUsage>& usage) {
     m_items.reserve(shortCuts.size());
     for (const TQShortCut& shortCut : shortCuts) {
         Item item;
-        item.name = PrepareTarget(shortCut.DisplayName);
-        const QString fileName = ExtractFileNameNoExt(shortCut.FileName);
+        item.name = PrepareTarget(shortCut.DisplayName.left(MaxShortCutTextLength));
+        const QString fileName =
+            ExtractFileNameNoExt(shortCut.FileName).left(MaxShortCutTextLength);
         item.fileDiffers = fileName.toCaseFolded() != item.name.folded;
         if (item.fileDiffers)
             item.file = PrepareTarget(fileName);

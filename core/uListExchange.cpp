@@ -1,13 +1,14 @@
 #include "uListExchange.h"
 
 #include "KeldaError.h"
+#include "Platform.h"
 #include "uDataModule.h"
 #include "uStoredPicture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -144,6 +147,25 @@ void checkVersion(const QJsonObject& root) {
                 "KELDA导入")
                 .arg(version)
                 .arg(ListExportVersion));
+}
+
+// The file the user chose, read whole: a link the user named is followed, but anything other
+// than a regular file (a FIFO, a device) is refused without waiting on it, and so is a file
+// beyond the bound.
+QByteArray ReadListFile(const QString& path) {
+    const std::optional<std::string> content = platform().readRegularFile(
+        path.toStdString(), std::uint64_t(MaxFileBytes), Platform::LinkRule::Follow);
+    if (content)
+        return QByteArray::fromStdString(*content);
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw KeldaError(ListExchange::tr("文件不存在"));
+    if (!info.isFile())
+        throw KeldaError(ListExchange::tr("不是普通文件（可能是文件夹、管道或设备）"));
+    if (info.size() > MaxFileBytes)
+        throw KeldaError(
+            ListExchange::tr("文件大于%1 MB，不是KELDA导出的列表").arg(MaxFileBytes >> 20));
+    throw KeldaError(ListExchange::tr("无法读取文件"));
 }
 
 } // namespace
@@ -288,16 +310,7 @@ void ExportList(const Tdm& store, const QString& path) {
 TImportSummary ImportList(Tdm& store, const QString& path) {
     const QString shownPath = QDir::toNativeSeparators(path);
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw KeldaError(file.errorString());
-        if (file.size() > MaxFileBytes)
-            throw KeldaError(
-                ListExchange::tr("文件大于%1 MB，不是KELDA导出的列表").arg(MaxFileBytes >> 20));
-        const QByteArray json = file.readAll();
-        if (json.size() != file.size())
-            throw KeldaError(file.errorString());
-        return MergeList(store, ListFromJson(json));
+        return MergeList(store, ListFromJson(ReadListFile(path)));
     } catch (const TStoreDamaged&) {
         throw; // the list's own damage, told with its offer to restore
     } catch (const KeldaError& error) {

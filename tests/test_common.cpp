@@ -104,6 +104,8 @@ private slots:
     void lowerCaseExtension();
     void shownNameIsCappedStoredNameKept_data();
     void shownNameIsCappedStoredNameKept();
+    void shownPathKeepsBothEnds_data();
+    void shownPathKeepsBothEnds();
     void launchProgramStartsScriptInItsFolder_data();
     void launchProgramStartsScriptInItsFolder();
     void failedLaunchSaysWhy_data();
@@ -256,6 +258,30 @@ void TestCommon::failedLaunchSaysWhy() {
     const QString message = errorOf([&] { LaunchProgram(program, parameters); });
     QVERIFY2(message.startsWith("无法启动" + program + "：") && message.contains(reason),
              qPrintable(message.left(300)));
+}
+
+// A path past the bound gives up its middle; neither end splits a surrogate pair.
+void TestCommon::shownPathKeepsBothEnds_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    const int half = MaxShownPathLength / 2;
+    const QString head = QString("h").repeated(half);
+    const QString tail = QString("t").repeated(half);
+    const QString emoji = QStringLiteral("🚀");
+    QTest::newRow("at the limit") << head + tail << head + tail;
+    QTest::newRow("one past the limit") << head + "m" + tail << head + "…" + tail;
+    QTest::newRow("as long as a path may be")
+        << head + QString("m").repeated(4000) + tail << head + "…" + tail;
+    QTest::newRow("a surrogate pair at the head's cut")
+        << head.left(half - 1) + emoji + "m" + tail << head.left(half - 1) + "…m" + tail;
+    QTest::newRow("a surrogate pair at the tail's cut")
+        << head + "m" + emoji + tail.left(half - 1) << head + "…" + tail.left(half - 1);
+}
+
+void TestCommon::shownPathKeepsBothEnds() {
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    QCOMPARE(ShownPath(path), shown);
 }
 
 void TestCommon::launchProgramStartsScriptInItsFolder_data() {

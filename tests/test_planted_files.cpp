@@ -1,11 +1,13 @@
 #include "AppWorld.h"
 #include "KeldaError.h"
+#include "TrayMenu.h"
 #include "uBackgroundSearch.h"
 #include "uBackup.h"
 #include "uCommon.h"
 #include "uEnvironment.h"
 #include "uFileShortCuts.h"
 #include "uFrmSearchProgress.h"
+#include "uListExchange.h"
 #include "uProgramPictures.h"
 #include "uSingleInstance.h"
 #include "uUiKit.h"
@@ -16,8 +18,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -148,6 +152,41 @@ struct WindowWorld {
         world.list()->item(0)->setSelected(true);
     }
 };
+
+QString driveBarText() {
+    return frmMain->findChild<QLabel*>("DriveBarText")->text();
+}
+
+QString trayToolTip() {
+    return frmMain->findChild<QSystemTrayIcon*>("CoolTrayIcon1")->toolTip();
+}
+
+// Every caption of the tray menu and its submenus, as the user reads them.
+QStringList trayCaptions(const QMenu* menu) {
+    QStringList captions;
+    for (const QAction* item : menu->actions()) {
+        captions << shownCaption(item);
+        if (item->menu())
+            captions << trayCaptions(item->menu());
+    }
+    return captions;
+}
+
+int longest(const QStringList& texts) {
+    int length = 0;
+    for (const QString& text : texts)
+        length = qMax(length, int(text.size()));
+    return length;
+}
+
+// "名称" and words of a name, repeated up to `length` characters: every keystroke of a find
+// matches it, by pinyin and by words.
+QString longName(const QString& word, int length) {
+    QString name;
+    while (name.size() < length)
+        name += word;
+    return name.left(length);
+}
 
 QList<QPair<QString, int>> shownMessages() {
     QList<QPair<QString, int>> shown;
@@ -326,6 +365,7 @@ private slots:
         QCOMPARE(shown.type, -2);
         QVERIFY2(shown.text.contains(autorun.mid(world.sandbox.root().size() + 1)),
                  qPrintable(shown.text));
+        QVERIFY2(shown.text.contains("不是普通文件"), qPrintable(shown.text));
         if (planted == "fifo")
             QVERIFY(isFifo(autorun));
         else
@@ -549,19 +589,127 @@ private slots:
 
     // A recorded drive longer than any path is passed over: the start is quick, the drive is
     // recorded anew and the status bar says so.
+    void driveLongerThanAnyPathCountsAsUnset_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("1 MB") << (1 << 20);
+        QTest::newRow("10 MB") << (10 << 20);
+    }
     void driveLongerThanAnyPathCountsAsUnset() {
+        QFETCH(int, length);
         AppWorld world;
-        qputenv("removedrive", "/" + QByteArray(1 << 20, 'a'));
+        qputenv("removedrive", "/" + QByteArray(length, 'a'));
         QElapsedTimer took;
         took.start();
         world.openWindow();
         QVERIFY(took.elapsed() < PatienceMs);
+        QVERIFY(frmMain->windowTitle().size() <= MaxShownPathLength + 30);
+        QVERIFY(trayToolTip().size() <= MaxShownPathLength + 30);
         const QString drive =
             QString::fromStdString(platform().drivePart(world.sandbox.exePath().toStdString()));
         QCOMPARE(Env->GetRemoveDrive(), drive);
         QVERIFY2(statusText().contains(drive), qPrintable(statusText()));
         QVERIFY(statusText().startsWith("记录的驱动器（%removedrive%）比任何路径都长"));
         QCOMPARE(Env->ExpandPath("%removedrive%/x"), drive + (drive.endsWith('/') ? "x" : "/x"));
+    }
+
+    // A recorded drive as long as a path may be is kept, and shown cut in its middle: in the
+    // bar that offers the current drive, the title, the tray's tip and the menu's first item.
+    void longRecordedDriveIsShownCut() {
+        AppWorld world;
+        const QString drive = "/media/" + QString(PATH_MAX - 100, 'd') + "/end";
+        qputenv("removedrive", drive.toUtf8());
+        world.openWindow();
+        QCOMPARE(Env->GetRemoveDrive(), drive);
+        QVERIFY(!frmMain->findChild<QWidget*>("DriveBar")->isHidden());
+        const QString bar = driveBarText();
+        QVERIFY2(bar.size() < 2 * MaxShownPathLength + 100, qPrintable(bar.left(400)));
+        QVERIFY2(bar.startsWith("快捷方式中的%removedrive%仍指向驱动器/media/dd") &&
+                     bar.contains(QChar(0x2026)) && bar.contains("ddd/end，"),
+                 qPrintable(bar.left(400)));
+        QCOMPARE(frmMain->windowTitle(),
+                 "kelda portable drive:" + drive.left(MaxShownPathLength / 2) + QChar(0x2026) +
+                     drive.right(MaxShownPathLength / 2));
+        QCOMPARE(trayToolTip(), "KELDA " + ShownPath(drive));
+        openTrayMenu();
+        QVERIFY(longest(trayCaptions(trayMenu())) <= MaxShownPathLength + 30);
+    }
+
+    // A mount point's name that looks like markup is shown as it is in the tray's tip.
+    void trayTipShowsTheDriveAsPlainText() {
+        AppWorld world;
+        const QString drive = QStringLiteral("/media/<img src=\"/tmp/planted\"><b>stick</b>");
+        qputenv("removedrive", drive.toUtf8());
+        world.openWindow();
+        QCOMPARE(shownAsMarkup(trayToolTip()), "KELDA " + drive);
+    }
+
+    // Names, a category and parameters as long as an entry may be, or far longer in a list
+    // written by other hands, and a program path as long as the system takes: every keystroke
+    // of the find, the tabs, the status bar and the tray menu show them cut, and nothing waits
+    // on their whole length.
+    void longNamesAreShownCut_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("as long as an entry may be") << MaxShortCutTextLength;
+        QTest::newRow("a megabyte, in a planted list") << (1 << 20);
+    }
+    void longNamesAreShownCut() {
+        QFETCH(int, length);
+        WindowWorld w;
+        const QString group = longName(QStringLiteral("<b>分类</b>"), length);
+        const QString folder = "/" + QString(PATH_MAX - 100, 'p');
+        const QString parameters = longName(QStringLiteral("--flag "), length);
+        w.world.addGroup(group);
+        for (const char* word : {"名称 name ", "NameTool", "name-of-it "})
+            w.world.addShortCut(group, longName(word, length), folder + "/" + word + ".sh",
+                                parameters);
+        frmMain->LoadGroupTabs();
+        auto* find = frmMain->findChild<QLineEdit*>("EditFind");
+        QElapsedTimer took;
+        took.start();
+        for (const char* typed : {"n", "na", "nam", "name", "mc", "mingcheng"}) {
+            find->setText(typed);
+            QVERIFY(w.world.list()->count() >= 1);
+            for (int row = 0; row < w.world.list()->count(); ++row) {
+                const QListWidgetItem* item = w.world.list()->item(row);
+                QVERIFY(item->text().size() <= MaxShownNameLength + 1);
+                QVERIFY(shownAsMarkup(item->toolTip()).size() <=
+                        2 * (MaxShownNameLength + 1) + MaxShownPathLength + 30);
+            }
+            QVERIFY(statusText().size() <= MaxShownStatusLength + 1);
+            QVERIFY2(took.elapsed() < 10 * PatienceMs, "the find hangs on long names");
+        }
+        find->clear();
+        w.world.clickTab(group);
+        QCOMPARE(w.world.list()->count(), 3);
+        frmMain->RzListView1MouseMove(
+            w.world.list()->visualItemRect(w.world.list()->item(0)).center());
+        QVERIFY(statusText().endsWith(QChar(0x2026)));
+        QVERIFY(longest(w.world.tabNames()) <= MaxShownNameLength + 1);
+        QVERIFY(statusText().size() <= MaxShownStatusLength + 1);
+        openTrayMenu();
+        QVERIFY(longest(trayCaptions(trayMenu())) <= MaxShownNameLength + 1);
+    }
+
+    // The list to import is the file the user chose: a link to a list is followed, but a FIFO
+    // is refused at once and nothing changes.
+    void importReadsOnlyARegularFile() {
+        StoreSandbox s;
+        s.store.AddRecords({{"工具", 1}}, {});
+        const QString list = s.sandbox.root() + "/list.json";
+        ExportList(s.store, list);
+        s.store.DeleteGroup("工具");
+        const QString link = s.sandbox.root() + "/link.json";
+        QVERIFY(QFile::link(list, link));
+        ImportList(s.store, link);
+        QVERIFY(s.store.GroupExists("工具"));
+
+        const QString fifo = s.sandbox.root() + "/fifo.json";
+        makeFifo(fifo);
+        QString error;
+        QVERIFY(
+            endsWithoutWaiting([&] { error = errorOf([&] { ImportList(s.store, fifo); }); }, fifo));
+        QVERIFY2(error.contains("不是普通文件"), qPrintable(error));
+        QVERIFY(isFifo(fifo));
     }
 };
 

@@ -154,6 +154,18 @@
         <translation>The file is larger than %1 MB: it is not a list exported by KELDA</translation>
     </message>
     <message>
+        <source>文件不存在</source>
+        <translation>The file does not exist</translation>
+    </message>
+    <message>
+        <source>不是普通文件（可能是文件夹、管道或设备）</source>
+        <translation>It is not a regular file (it may be a folder, a pipe or a device)</translation>
+    </message>
+    <message>
+        <source>无法读取文件</source>
+        <translation>The file cannot be read</translation>
+    </message>
+    <message>
         <source>无法导入%1：%2。
 列表没有任何改动。</source>
         <translation>Cannot import %1: %2.

@@ -3,6 +3,7 @@
 #include "HotKeyText.h"
 #include "KeldaError.h"
 #include "Platform.h"
+#include "uCommon.h"
 #include "uHotKey.h"
 #include "uHotKeyField.h"
 #include "uUiKit.h"
@@ -111,7 +112,9 @@ TOptionSettings TfrmOption::GetSettings() const {
 void TfrmOption::SetProgram(const QString& exePath, const QString& drive) {
     ExePath = exePath;
     ExeDrive = drive;
-    ui->RzButtonCreateFile->setText(tr("在驱动器%1生成autorun.inf文件").arg(drive));
+    QString shownDrive = ShownPath(drive);
+    ui->RzButtonCreateFile->setText(
+        tr("在驱动器%1生成autorun.inf文件").arg(shownDrive.replace('&', QStringLiteral("&&"))));
 }
 
 // Windows runs the program when the system starts; elsewhere it starts at the user's login.

@@ -1,6 +1,7 @@
 #include "uFrmSearchProgress.h"
 
 #include "uBackgroundSearch.h"
+#include "uCommon.h"
 #include "uUiKit.h"
 
 #include "ui_uFrmSearchProgress.h"
@@ -54,7 +55,7 @@ void TfrmSearchProgress::ProgressTimerTimer() {
     const QString folder = tr("正在读取：%1").arg(m_search.Progress().CurrentFolder());
     ui->RzLabelFolder->setText(ui->RzLabelFolder->fontMetrics().elidedText(
         folder, Qt::ElideMiddle, ui->RzLabelFolder->width()));
-    ui->RzLabelFolder->setToolTip(PlainToolTip(m_search.Progress().CurrentFolder()));
+    ui->RzLabelFolder->setToolTip(PlainToolTip(ShownPath(m_search.Progress().CurrentFolder())));
     ui->RzLabelCount->setText(tr("已找到%1个文件").arg(m_search.Progress().FindCount()));
 }
 

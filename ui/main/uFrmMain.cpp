@@ -384,12 +384,14 @@ void TfrmMain::FormDestroy() {
 }
 
 QString TfrmMain::MainTitle() const {
-    return QStringLiteral("kelda portable drive:") + DriveDisplayName(Env->GetRemoveDrive());
+    return QStringLiteral("kelda portable drive:") +
+           ShownPath(DriveDisplayName(Env->GetRemoveDrive()));
 }
 
-// The product and the drive the shortcuts' %removedrive% stands for.
+// The product and the drive the shortcuts' %removedrive% stands for; a mount point's name may
+// look like markup, which a tooltip would obey.
 QString TfrmMain::TrayToolTip() const {
-    return QStringLiteral("KELDA %1").arg(Env->GetRemoveDrive()).trimmed();
+    return PlainToolTip(QStringLiteral("KELDA %1").arg(ShownPath(Env->GetRemoveDrive())).trimmed());
 }
 
 QString TfrmMain::CurrentGroupName() const {
@@ -397,8 +399,9 @@ QString TfrmMain::CurrentGroupName() const {
     return selected.isEmpty() ? QString() : selected.first()->data(GroupNameRole).toString();
 }
 
+// A line of the status bar is bounded: names, paths and parameters come from the list.
 void TfrmMain::ShowStatus(const QString& text) {
-    RzStatusPane1->setText(text);
+    RzStatusPane1->setText(ShownText(text, MaxShownStatusLength));
 }
 
 void TfrmMain::LoadGroupTabs() {

@@ -147,7 +147,7 @@ void TfrmMain::ShowFindResults() {
         ui->RzListView1->item(row)->setToolTip(
             PlainToolTip(tr("%1\n分类：%2\n%3")
                              .arg(ShownName(record.DisplayName), ShownName(record.GroupName),
-                                  Env->ExpandPath(record.FileName))));
+                                  ShownPath(Env->ExpandPath(record.FileName)))));
     }
     if (ui->RzListView1->count() > 0)
         ui->RzListView1->setCurrentRow(0);
