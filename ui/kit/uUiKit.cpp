@@ -194,10 +194,12 @@ bool SystemTrayAvailable() {
 }
 
 void ApplyApplicationFont() {
-    // The windows are laid out for 宋体 at 12 pixels; elsewhere a CJK font stands in for it.
-    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
-                                                        QStringLiteral("Noto Serif CJK SC"),
-                                                        QStringLiteral("WenQuanYi Micro Hei")});
+    // The windows are laid out for 宋体 at 12 pixels: SimSun, which every Windows has (an
+    // English Windows names it so); elsewhere a CJK font stands in for it.
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                                QStringLiteral("Noto Serif CJK SC"),
+                                QStringLiteral("WenQuanYi Micro Hei")});
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     QApplication::setFont(font);
