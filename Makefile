@@ -25,8 +25,10 @@ PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine win
 # mingw-w64 compilers, then the folder and its zip.
 PACKAGES_WINDOWS := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
                     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev dpkg-dev tcl make zip
-# Its checks: the Qt Test suite and the real program under wine on a virtual display.
-PACKAGES_WINDOWS_CHECK := wine wine64 xvfb xauth xdotool x11-utils imagemagick
+# Its checks: the Qt Test suite and the real program under wine on a virtual display with a
+# window manager and a tray host; python3 changes the list as Linux would write it.
+PACKAGES_WINDOWS_CHECK := wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox trayer \
+                          python3
 # The portable folder: the plug-ins it carries (Qt's Chinese translation comes with
 # PACKAGES_L10N, which deps-build installs first).
 PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
