@@ -20,6 +20,15 @@ PACKAGES_TEST += openbox x11-utils
 PACKAGES_BENCH := libbenchmark-dev libsqlite3-dev time
 PACKAGES_FUZZ := clang libclang-rt-14-dev llvm
 PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+# The Windows program: Qt and SQLite built from Debian's source packages (apt-get source
+# unpacks with dpkg-source; SQLite's amalgamation is made with tclsh) by the posix-thread
+# mingw-w64 compilers, then the folder and its zip.
+PACKAGES_WINDOWS := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+                    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev dpkg-dev tcl make zip
+# Its checks: the Qt Test suite and the real program under wine on a virtual display with a
+# window manager and a tray host; python3 changes the list as Linux would write it.
+PACKAGES_WINDOWS_CHECK := wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox trayer \
+                          python3
 # The portable folder: the plug-ins it carries (Qt's Chinese translation comes with
 # PACKAGES_L10N, which deps-build installs first), and the tools that cut ICU's data down.
 PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
@@ -35,6 +44,7 @@ DIST_DIR := dist/KELDA
 .PHONY: run test bench bench-build bench-portable configure build deps-build deps-test deps-bench format clean
 .PHONY: asan fuzz deps-fuzz
 .PHONY: wincheck deps-wincheck
+.PHONY: windows windows-check bench-windows deps-windows deps-windows-check
 .PHONY: portable portable-check deps-portable deps-portable-check keep-old-data
 
 define install_missing
@@ -59,6 +69,12 @@ deps-fuzz: deps-build
 
 deps-wincheck:
 	$(call install_missing,$(PACKAGES_WINCHECK))
+
+deps-windows: deps-build
+	$(call install_missing,$(PACKAGES_WINDOWS))
+
+deps-windows-check: deps-windows
+	$(call install_missing,$(PACKAGES_WINDOWS_CHECK))
 
 deps-portable: deps-build
 	$(call install_missing,$(PACKAGES_PORTABLE))
@@ -166,10 +182,43 @@ wincheck: deps-wincheck configure
 	cmake --build $(BUILD_DIR) --target kelda_app_icon
 	tests/win32/wincheck.sh $(BUILD_DIR)/wincheck $(BUILD_DIR)/core/generated/kelda.ico
 
+# The Windows program, cross-built against a Qt for Windows made once from Debian's source
+# (resources/windows/build-qt-windows.sh, kept in /var/cache/kelda). The tools the build runs
+# (packers, icon maker) come from the native build. dist/KELDA-windows/ is the folder a
+# Windows user copies to a stick, dist/KELDA-windows.zip the same as one file. Its tests are
+# built in the same folder, so the checks reuse the program's objects.
+WIN_BUILD_DIR := $(BUILD_DIR)-windows
+WIN_DIST_DIR := dist/KELDA-windows
+WIN_HOST_TOOLS := kelda_pack_pinyin kelda_pack_pictures kelda_make_app_icon
+
+windows: deps-windows configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(WIN_HOST_TOOLS)
+	resources/windows/build-qt-windows.sh >/dev/null
+	qt=$$(resources/windows/build-qt-windows.sh --prefix) && \
+	cmake -S . -B $(WIN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=ON \
+	      -DKELDA_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
+	      -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/resources/windows/mingw-toolchain.cmake \
+	      -DKELDA_HOST_TOOLS_DIR=$(CURDIR)/$(BUILD_DIR)/core
+	cmake --build $(WIN_BUILD_DIR) -j $(JOBS) --target kelda
+	resources/windows/make_windows_folder.sh $(WIN_BUILD_DIR)/app/kelda.exe \
+	    $$(resources/windows/build-qt-windows.sh --prefix) $(WIN_DIST_DIR)
+
+# The Qt Test suite built for Windows and run under wine, then the folder end to end under
+# wine on a virtual display (screenshots in $(WIN_BUILD_DIR)/shots/).
+windows-check: windows deps-windows-check
+	cmake --build $(WIN_BUILD_DIR) -j $(JOBS)
+	tests/win32/run_wine_suite.sh $(WIN_BUILD_DIR) $$(resources/windows/build-qt-windows.sh --prefix)
+	tests/win32/run_wine_e2e.sh $(WIN_DIST_DIR) $(WIN_BUILD_DIR)
+
+# The Windows start-up figure under wine (bench/README.md).
+bench-windows: windows-check
+	bench/wine_startup.sh $(WIN_DIST_DIR) $(WIN_BUILD_DIR)
+
 format:
 	find app core ui tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 # Build folders and the portable folder's program files go; its data/ stays.
 clean: keep-old-data
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz $(RELEASE_DIR) \
+	       $(WIN_BUILD_DIR)
 	[ ! -d $(DIST_DIR) ] || find $(DIST_DIR) -mindepth 1 -maxdepth 1 ! -name data -exec rm -rf {} +

@@ -89,8 +89,8 @@ endif()
 
 # The pack, decoded once here instead of at every start. Leak checking is off for the tool:
 # in sanitizer builds it would otherwise judge Qt's own start-up allocations.
-add_executable(kelda_pack_pictures "${KELDA_PICTURE_LISTS}/packpictures.cpp")
-target_link_libraries(kelda_pack_pictures PRIVATE Qt6::Gui)
+include("${CMAKE_CURRENT_LIST_DIR}/buildtool.cmake")
+kelda_build_tool(kelda_pack_pictures "${KELDA_PICTURE_LISTS}/packpictures.cpp" Qt6::Gui)
 set(KELDA_PICTURE_PACK_DIR "${CMAKE_CURRENT_BINARY_DIR}/kelda_picture_pack")
 set(KELDA_PICTURE_PACK "${KELDA_PICTURE_PACK_DIR}/pictures.pack")
 add_custom_command(
@@ -105,12 +105,18 @@ add_custom_command(
 
 # The application icon for the Windows resource script (kelda.rc): every size of the packed
 # application picture in one .ico file, made on demand (the Windows program depends on it).
+# The sizes the theme lacks come from the twice-size renderings, so that the icon stays sharp on
+# screens scaled by 2 (64 and 96 pixels for the large icons).
 set(_kelda_app_pictures "")
 foreach(_kelda_size IN LISTS _kelda_app_sizes)
     list(APPEND _kelda_app_pictures "${KELDA_PICTURE_BASE}/app/${_kelda_size}.png")
+    math(EXPR _kelda_size2x "${_kelda_size} * 2")
+    if(NOT _kelda_size2x IN_LIST _kelda_app_sizes)
+        list(APPEND _kelda_app_pictures "${KELDA_PICTURE_BASE}/app/${_kelda_size}@2x.png")
+    endif()
 endforeach()
-add_executable(kelda_make_app_icon EXCLUDE_FROM_ALL "${KELDA_PICTURE_LISTS}/makeappicon.cpp")
-target_link_libraries(kelda_make_app_icon PRIVATE Qt6::Gui)
+kelda_build_tool(kelda_make_app_icon "${KELDA_PICTURE_LISTS}/makeappicon.cpp" Qt6::Gui
+                 EXCLUDE_FROM_ALL)
 set(KELDA_APP_ICON "${CMAKE_CURRENT_BINARY_DIR}/generated/kelda.ico")
 add_custom_command(
     OUTPUT "${KELDA_APP_ICON}"

@@ -9,8 +9,8 @@ if(NOT EXISTS "${KELDA_UNIHAN_READINGS}")
 endif()
 find_program(KELDA_BZIP2 bzip2 REQUIRED)
 
-add_executable(kelda_pack_pinyin "${CMAKE_CURRENT_LIST_DIR}/packpinyin.cpp")
-target_link_libraries(kelda_pack_pinyin PRIVATE Qt6::Core)
+include("${CMAKE_CURRENT_LIST_DIR}/buildtool.cmake")
+kelda_build_tool(kelda_pack_pinyin "${CMAKE_CURRENT_LIST_DIR}/packpinyin.cpp" Qt6::Core)
 set(KELDA_PINYIN_TABLE "${CMAKE_CURRENT_BINARY_DIR}/kelda_pinyin_table.cpp")
 # Leak checking is off for the tool, as for the picture packer.
 add_custom_command(

@@ -70,10 +70,10 @@ public:
             key = nullptr;
         return RegistryKey(key);
     }
-    // Full access to a key that exists; not open when it is missing.
+    // An existing key for changing its values; not open when missing or refused.
     static RegistryKey openExisting(HKEY root, const wchar_t* path) {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
             key = nullptr;
         return RegistryKey(key);
     }
@@ -145,6 +145,28 @@ private:
     explicit RegistryKey(HKEY key) : m_key(key) {}
     HKEY m_key;
 };
+
+// The machine-wide values (the setting "min", the Run value) need an administrator. A user who
+// cannot write them keeps them under HKEY_CURRENT_USER, which Windows reads for that user alone
+// (its Run key at the user's logon); that copy is read first. A machine-wide write removes the
+// user's copy, which would otherwise hide it. False when neither could be written.
+bool writeMachineOrUserValue(const wchar_t* path, const std::wstring& name,
+                             const std::wstring& value) {
+    RegistryKey machine = RegistryKey::openOrCreate(HKEY_LOCAL_MACHINE, path);
+    if (!machine.isOpen())
+        return RegistryKey::openOrCreate(HKEY_CURRENT_USER, path).writeString(name, value);
+    if (!machine.writeString(name, value))
+        return false;
+    RegistryKey::openExisting(HKEY_CURRENT_USER, path).deleteValue(name);
+    return true;
+}
+
+std::optional<std::wstring> readUserOrMachineValue(const wchar_t* path, const std::wstring& name) {
+    if (std::optional<std::wstring> user =
+            RegistryKey::openForReading(HKEY_CURRENT_USER, path).readString(name))
+        return user;
+    return RegistryKey::openForReading(HKEY_LOCAL_MACHINE, path).readString(name);
+}
 
 // --- icon: the HICON's 32-bit pixels written out as a one-entry ICO file image
 
@@ -1040,25 +1062,26 @@ std::string Win32Platform::fileVersion() const {
 }
 
 std::string Win32Platform::readSetting(const std::string& name) const {
-    const RegistryKey key = RegistryKey::openForReading(HKEY_LOCAL_MACHINE, SettingsKey);
-    return toUtf8(key.readString(toWide(name)).value_or(std::wstring()));
+    return toUtf8(readUserOrMachineValue(SettingsKey, toWide(name)).value_or(std::wstring()));
 }
 
 void Win32Platform::writeSetting(const std::string& name, const std::string& value) {
-    RegistryKey key = RegistryKey::openOrCreate(HKEY_LOCAL_MACHINE, SettingsKey);
-    if (!key.writeString(toWide(name), toWide(value)))
+    if (!writeMachineOrUserValue(SettingsKey, toWide(name), toWide(value)))
         throw KeldaError(failedToSetData(name));
 }
 
+// From both hives, since a user who cannot write the machine's keeps the value in his own.
 void Win32Platform::deleteSetting(const std::string& name) {
-    bool empty = false;
-    {
-        RegistryKey key = RegistryKey::openExisting(HKEY_LOCAL_MACHINE, SettingsKey);
-        key.deleteValue(toWide(name));
-        empty = key.isEmpty();
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        bool empty = false;
+        {
+            RegistryKey key = RegistryKey::openExisting(root, SettingsKey);
+            key.deleteValue(toWide(name));
+            empty = key.isEmpty();
+        }
+        if (empty)
+            RegDeleteKeyW(root, SettingsKey);
     }
-    if (empty)
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, SettingsKey);
 }
 
 // Opened as the entry itself (a reparse point is not followed) and shared for reading only;
@@ -1095,17 +1118,19 @@ Platform::SmallFile Win32Platform::readSmallFile(const std::string& path,
 }
 
 bool Win32Platform::runAtStartPresent() const {
-    return RegistryKey::openForReading(HKEY_LOCAL_MACHINE, RunKey).hasValue(RunValue);
+    return RegistryKey::openForReading(HKEY_CURRENT_USER, RunKey).hasValue(RunValue) ||
+           RegistryKey::openForReading(HKEY_LOCAL_MACHINE, RunKey).hasValue(RunValue);
 }
 
 void Win32Platform::writeRunAtStart(const std::string& executable) {
     // Quoted when spaced, so the shell cannot take a shorter path for the program.
     const std::string command = isSpaced(executable) ? '"' + executable + '"' : executable;
-    RegistryKey key = RegistryKey::openOrCreate(HKEY_LOCAL_MACHINE, RunKey);
-    if (!key.writeString(RunValue, toWide(command)))
+    if (!writeMachineOrUserValue(RunKey, RunValue, toWide(command)))
         throw KeldaError(failedToSetData("kelda"));
 }
 
+// Both copies go; a machine-wide one this user may not change stays, and is still reported.
 void Win32Platform::deleteRunAtStart() {
-    RegistryKey::openOrCreate(HKEY_LOCAL_MACHINE, RunKey).deleteValue(RunValue);
+    RegistryKey::openExisting(HKEY_CURRENT_USER, RunKey).deleteValue(RunValue);
+    RegistryKey::openExisting(HKEY_LOCAL_MACHINE, RunKey).deleteValue(RunValue);
 }

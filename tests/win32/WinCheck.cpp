@@ -292,6 +292,46 @@ void runValueIsWrittenFoundAndDeleted() {
     system.deleteRunAtStart();
 }
 
+// A user without administrator rights keeps "min" for the user alone; a machine-wide write
+// later takes over and removes the user's copy.
+void minSettingKeptForTheUserWhereTheMachineKeyIsReadOnly() {
+    Win32Platform system;
+    RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKey);
+    system.writeSetting("min", "0");
+    {
+        const ReadOnlyGrant grant(HKEY_LOCAL_MACHINE, SettingsKey);
+        check(fullAccessRefused(HKEY_LOCAL_MACHINE, SettingsKey),
+              "the read-only access list did not keep full access out");
+        system.writeSetting("min", "1");
+        check(registryString(HKEY_LOCAL_MACHINE, SettingsKey, L"min") == L"0",
+              "the machine's value changed");
+        check(registryString(HKEY_CURRENT_USER, SettingsKey, L"min") == L"1",
+              "HKEY_CURRENT_USER\\SOFTWARE\\kelda holds no \"min\" = \"1\"");
+        check(system.readSetting("min") == "1", "reads back as " + system.readSetting("min"));
+    }
+    system.writeSetting("min", "0");
+    check(!registryString(HKEY_CURRENT_USER, SettingsKey, L"min"),
+          "the user's copy stayed after a machine-wide write");
+    check(system.readSetting("min") == "0", "reads back as " + system.readSetting("min"));
+    deleteRegistryValue(HKEY_LOCAL_MACHINE, SettingsKey, L"min");
+}
+
+void runValueKeptForTheUserWhereTheMachineKeyIsReadOnly() {
+    Win32Platform system;
+    deleteRegistryValue(HKEY_LOCAL_MACHINE, RunKey, L"kelda");
+    deleteRegistryValue(HKEY_CURRENT_USER, RunKey, L"kelda");
+    {
+        const ReadOnlyGrant grant(HKEY_LOCAL_MACHINE, RunKey);
+        system.writeRunAtStart("E:\\Apps\\kelda.exe");
+        check(!registryString(HKEY_LOCAL_MACHINE, RunKey, L"kelda"), "written machine-wide");
+        check(registryString(HKEY_CURRENT_USER, RunKey, L"kelda") == L"E:\\Apps\\kelda.exe",
+              "the user's Run key does not hold the executable's path");
+        check(system.runAtStartPresent(), "the user's Run value is not found");
+        system.deleteRunAtStart();
+        check(!system.runAtStartPresent(), "still found after deleting");
+    }
+}
+
 // --- single instance
 
 // Holds the guard and answers later starts from its message loop until it is released.
@@ -509,8 +549,13 @@ void applicationIconInResources() {
     check(!made.empty() && carried == made,
           "the first icon group holds sizes " + listed(carried) + ", kelda.ico " + listed(made));
 
+    // Windows' large icon at 100% is the 32x32 entry; the larger ones serve scaled screens.
+    check(made.back() >= 64, "kelda.ico holds sizes " + listed(made) + ", none for 200%");
+    std::size_t entry32 = 0;
+    while (6 + 16 * entry32 < ico.size() && ico[6 + 16 * entry32] != 32)
+        ++entry32;
     const auto extracted = decodeIcon(Win32Platform().firstIconOfExecutable(resourceCarrier()));
-    const auto picture = decodeIcon(ico); // its first entry is the largest, 32x32
+    const auto picture = decodeIcon(ico, entry32);
     check(extracted && picture, "no 32-bit icon to compare");
     const std::string difference = firstDifference(*extracted, *picture);
     check(difference.empty(), "ExtractIconW against kelda.ico: " + difference);
@@ -770,6 +815,10 @@ const Case Cases[] = {
     {"a small file read whole only when plain and within its bound", smallFileReadOnlyWhenPlain},
     {"Run value \"kelda\" written, found, deleted, deleted again",
      runValueIsWrittenFoundAndDeleted},
+    {"setting \"min\" kept for the user where the machine's key is read-only",
+     minSettingKeptForTheUserWhereTheMachineKeyIsReadOnly},
+    {"Run value kept for the user where the machine's Run key is read-only",
+     runValueKeptForTheUserWhereTheMachineKeyIsReadOnly},
     {"mutex \"KELDA\": second start refused and asks the first to show, later start runs",
      secondStartRefusedWhileFirstRuns},
     {"global hotkey taken once, busy elsewhere, runs its handler, given back",

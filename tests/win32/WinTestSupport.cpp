@@ -151,10 +151,11 @@ std::uint32_t readLittleEndian(const std::vector<std::uint8_t>& bytes, std::size
 
 } // namespace
 
-std::optional<IconPixels> decodeIcon(const std::vector<std::uint8_t>& ico) {
-    if (ico.size() < 22 || readLittleEndian(ico, 4, 2) < 1)
+std::optional<IconPixels> decodeIcon(const std::vector<std::uint8_t>& ico, std::size_t entry) {
+    const std::size_t directoryEntry = 6 + 16 * entry;
+    if (ico.size() < directoryEntry + 16 || readLittleEndian(ico, 4, 2) <= entry)
         return std::nullopt;
-    const std::size_t image = readLittleEndian(ico, 18, 4);
+    const std::size_t image = readLittleEndian(ico, directoryEntry + 12, 4);
     if (image + 40 > ico.size() || readLittleEndian(ico, image + 14, 2) != 32 ||
         readLittleEndian(ico, image + 16, 4) != BI_RGB)
         return std::nullopt;

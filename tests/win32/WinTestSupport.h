@@ -62,7 +62,8 @@ struct IconPixels {
     std::vector<std::uint32_t> argb; // top row first
 };
 
-// The first image of an ICO file image, when it is a 32-bit one; nothing otherwise.
-std::optional<IconPixels> decodeIcon(const std::vector<std::uint8_t>& ico);
+// An image of an ICO file image (the first unless `entry` says), when it is a 32-bit one;
+// nothing otherwise.
+std::optional<IconPixels> decodeIcon(const std::vector<std::uint8_t>& ico, std::size_t entry = 0);
 // Where two pictures differ ("" when they agree): alpha everywhere, colour where opaque.
 std::string firstDifference(const IconPixels& a, const IconPixels& b);

@@ -263,9 +263,11 @@ bool SystemTrayAvailable() {
 
 void ApplyApplicationFont(TInterfaceLanguage language) {
     // The windows are laid out for 宋体 at 12 pixels; elsewhere a CJK font stands in for it.
-    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
-                                                        QStringLiteral("Noto Serif CJK SC"),
-                                                        QStringLiteral("WenQuanYi Micro Hei")});
+    // SimSun is the name an English Windows gives it.
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                                QStringLiteral("Noto Serif CJK SC"),
+                                QStringLiteral("WenQuanYi Micro Hei")});
     QFont font(QStringLiteral("宋体"));
     // The Song face's Latin letters look typed on a typewriter: English text takes a sans face,
     // with the Song face behind it for the Chinese in names.

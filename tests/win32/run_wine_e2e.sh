@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# The Windows folder end to end under wine, as a user drives it, on a virtual X display with a
+# window manager and a tray host. The folder lies on a drive letter of its own (K:, a wine
+# drive mapping of a test folder): the first start makes K:\KELDA\data\ and shows its title; a
+# category and a shortcut are made through the real dialogs, the program's path turned into
+# %removedrive%\... by the replace button; the shortcut starts a small Windows program in its
+# own folder with its parameters; the options write K:\autorun.inf and set and clear the Run
+# value; a second start raises the first and ends with 0; a list changed on Linux with
+# %removedrive%/ paths launches; a damaged table is refused and left byte-identical.
+# Screenshots of the main window, a dialog and the tray menu, in Chinese and in English, go
+# to <work folder>/wine-e2e/shots/.
+# Usage: run_wine_e2e.sh <KELDA-windows folder> <work folder>
+set -u
+
+if [ "${1:-}" != --inside ]; then
+    dist=$(realpath "${1:?usage: run_wine_e2e.sh <KELDA-windows folder> <work folder>}")
+    work=$(realpath -m "${2:?usage: run_wine_e2e.sh <KELDA-windows folder> <work folder>}")
+    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -noreset" \
+        timeout 900 bash "$0" --inside "$dist" "$work/wine-e2e"
+fi
+
+dist=$2
+work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+export WINEPREFIX=$work/prefix
+# No KELDA_QT_WINDOWS: kelda.exe must find every DLL in its own folder.
+unset KELDA_QT_WINDOWS
+# shellcheck source=wine_env.sh
+. "$here/wine_env.sh"
+stick=$work/stick
+shots=$work/shots
+kelda='K:\KELDA\kelda.exe'
+title='kelda portable drive:K'
+pids=()
+
+cleanup() {
+    wineserver -k 2>/dev/null
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    import -window root "$shots/failure.png" 2>/dev/null && echo "screen: $shots/failure.png"
+    xwininfo -root -tree 2>&1 | grep -v "has no name" | head -20
+    exit 1
+}
+
+# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds, polled every 0.2 s.
+wait_for() {
+    local tries=$(($1 * 5))
+    shift
+    for ((i = 0; i < tries; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+shot() {
+    sleep 1
+    import -window root "$shots/$1.png" || fail "no screenshot $1"
+    echo "screenshot: $shots/$1.png"
+}
+
+main_window() { xdotool search --onlyvisible --name "^$title\$" | head -1 | grep .; }
+# A window of the program other than the main one, by its title.
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+tray_panel() { xdotool search --name '^panel$' | head -1 | grep .; }
+# The first icon docked in the tray host.
+tray_icon() { xwininfo -children -id "$(tray_panel)" | awk '/^ +0x/ { print $1; exit }' | grep .; }
+
+# click WINDOW X Y [BUTTON]: a click at a point of the window's client area.
+click() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove $((X + $2)) $((Y + $3)) click "${4:-1}"
+}
+
+click_icon() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$(tray_icon)")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click "$1"
+}
+
+# The toolbar buttons' centres in the main window's client area: the menu bar above them,
+# then "新建" (category) and, after "删除" and a divider, "新建" (shortcut).
+toolbar_y=42
+new_category_x=38
+new_shortcut_x=188
+
+start_kelda() {
+    wine "$kelda" >>"$work/kelda.log" 2>&1 &
+    kelda_pid=$!
+    pids+=("$kelda_pid")
+}
+
+# Ends the running program through its tray menu's last item, "退出" / "Exit".
+quit_kelda() {
+    click_icon 3
+    sleep 1
+    xdotool key Up Return
+    wait_for 10 bash -c "! kill -0 $kelda_pid" || fail "the tray menu's last item did not end the program"
+    wait "$kelda_pid"
+}
+
+# A second start: it must raise the running window and leave with 0 at once.
+second_start() {
+    local started=$SECONDS status
+    timeout 30 wine "$kelda" >>"$work/kelda.log" 2>&1
+    status=$?
+    [ "$status" -eq 0 ] || fail "the second start ended with $status"
+    ((SECONDS - started <= 15)) || fail "the second start did not leave at once"
+    kill -0 "$kelda_pid" 2>/dev/null || fail "the first instance ended at the second start"
+}
+
+# Starts the first shortcut the find box finds for `text` (a second start puts the focus
+# there), then waits for the probe's record.
+launch_through_find() {
+    rm -f "$stick/Apps/Probe/launched.txt"
+    second_start
+    wait_for 10 main_window || fail "the second start did not show the window"
+    sleep 1
+    xdotool type --delay 50 "$1"
+    xdotool key Return
+    wait_for 20 test -f "$stick/Apps/Probe/launched.txt" || fail "the probe did not start for '$1'"
+}
+
+reg_query_run() {
+    wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' /v kelda 2>/dev/null |
+        tr -d '\r' | grep -i 'kelda'
+}
+
+rm -rf "$work"
+mkdir -p "$stick/Apps/Probe" "$shots"
+echo "Building the probe program and the wine prefix $WINEPREFIX"
+x86_64-w64-mingw32-g++-posix -std=c++17 -O1 -static "$here/LaunchProbe.cpp" -lshell32 \
+    -o "$stick/Apps/Probe/probe.exe" || fail "cannot build the probe"
+make_wine_prefix
+ln -s "$stick" "$WINEPREFIX/dosdevices/k:"
+cp -r "$dist" "$stick/KELDA"
+rm -rf "$stick/KELDA/data"
+
+wait_for 5 xdotool getdisplaygeometry || fail "no X display"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=("$!")
+wait_for 5 window_manager_running || fail "the window manager did not come up"
+trayer --edge bottom --align right --widthtype request --height 24 --transparent false &
+pids+=("$!")
+wait_for 5 tray_panel || fail "the tray host did not come up"
+
+# --- first start, in Chinese
+start_kelda
+wait_for 60 main_window || fail "no main window titled '$title'"
+[ -f "$stick/KELDA/data/t_sc.dat" ] || fail "K:\\KELDA\\data\\t_sc.dat was not made"
+[ -f "$stick/KELDA/data/t_scg.dat" ] || fail "K:\\KELDA\\data\\t_scg.dat was not made"
+wait_for 20 tray_icon || fail "no tray icon in the tray host"
+window=$(main_window)
+shot main-zh
+
+# A category through its dialog: a name, the first picture, OK.
+click "$window" "$new_category_x" "$toolbar_y"
+wait_for 10 window_named '快速启动分类' || fail "the new category dialog did not open"
+xdotool key ctrl+a
+xdotool type --delay 50 'Tools'
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^快速启动分类\$'" ||
+    fail "the new category dialog did not close"
+
+# A shortcut through its dialog: name, program, parameters, then the replace button.
+click "$window" "$new_shortcut_x" "$toolbar_y"
+wait_for 10 window_named '快速启动' || fail "the new shortcut dialog did not open"
+xdotool key Tab
+xdotool type --delay 50 'Probe'
+xdotool key Tab
+xdotool type --delay 50 'K:\Apps\Probe\probe.exe'
+xdotool key Tab Tab
+xdotool type --delay 50 'alpha beta'
+xdotool key Tab space
+shot dialog-zh
+xdotool key shift+Tab Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^快速启动\$'" ||
+    fail "the new shortcut dialog did not close"
+grep -aq '%removedrive%\\Apps\\Probe\\probe.exe' "$stick/KELDA/data/t_sc.dat" ||
+    fail "the stored path is not %removedrive%\\Apps\\Probe\\probe.exe"
+
+# The shortcut starts the probe in its own folder with its parameters.
+launch_through_find probe
+printf 'K:\\Apps\\Probe\nalpha\nbeta\n' | cmp -s - "$stick/Apps/Probe/launched.txt" ||
+    fail "the probe recorded $(tr '\n' '|' <"$stick/Apps/Probe/launched.txt") instead of its folder and parameters"
+
+# The options through the tray menu ("设置", above "退出"): run at start on, autorun.inf.
+options() {
+    click_icon 3
+    sleep 1
+    xdotool key Up Up Return
+    wait_for 10 window_named '设置' || fail "the options did not open"
+}
+# The focus starts on "Windows启动时运行"; the autorun.inf button comes after the second box,
+# the language and the drive; its message box goes with Return, the next Return is OK.
+options
+xdotool key space
+shot options-zh
+xdotool key Tab Tab Tab Tab space
+wait_for 10 test -f "$stick/autorun.inf" || fail "K:\\autorun.inf was not written"
+grep -qi 'KELDA\\kelda.exe' "$stick/autorun.inf" || fail "autorun.inf does not name KELDA\\kelda.exe"
+sleep 1
+xdotool key Return
+sleep 1
+xdotool key Return
+wait_for 10 reg_query_run || fail "the Run value kelda was not set"
+reg_query_run | grep -qi 'K:\\KELDA\\kelda.exe' || fail "the Run value does not name K:\\KELDA\\kelda.exe"
+options
+xdotool key space Return
+sleep 2
+reg_query_run && fail "the Run value kelda stayed after run at start was cleared"
+
+# The tray menu with the category's submenu.
+click_icon 3
+sleep 1
+shot tray-zh
+xdotool key Escape
+quit_kelda
+
+# --- a list changed on Linux: the shortcut's path written with /, as Linux writes it
+python3 - "$stick/KELDA/data/t_sc.dat" <<'EOF' || fail "cannot change the list on Linux"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE t_sc SET FileName = '%removedrive%/Apps/Probe/probe.exe',"
+           " Parameters = 'from linux', SCTEXT = 'Linux probe'")
+db.commit()
+EOF
+start_kelda
+wait_for 60 main_window || fail "no main window with the list changed on Linux"
+launch_through_find linux
+printf 'K:\\Apps\\Probe\nfrom\nlinux\n' | cmp -s - "$stick/Apps/Probe/launched.txt" ||
+    fail "the Linux list's shortcut recorded $(tr '\n' '|' <"$stick/Apps/Probe/launched.txt")"
+quit_kelda
+
+# --- the same in English (the language is read at start)
+wine reg add 'HKLM\Software\kelda' /v language /d en /f >/dev/null
+start_kelda
+wait_for 60 main_window || fail "no main window in English"
+shot main-en
+options_en() {
+    click_icon 3
+    sleep 1
+    xdotool key Up Up Return
+    wait_for 10 window_named 'Options' || fail "the options did not open in English"
+}
+options_en
+shot options-en
+xdotool key Escape
+click_icon 3
+sleep 1
+shot tray-en
+xdotool key Escape
+quit_kelda
+
+# --- a damaged table: refused, and left as it was
+printf 'this is no table' | dd of="$stick/KELDA/data/t_sc.dat" bs=1 seek=0 conv=notrunc 2>/dev/null
+before=$(sha256sum <"$stick/KELDA/data/t_sc.dat")
+start_kelda
+sleep 15
+shot damaged-en
+wineserver -k 2>/dev/null
+wait "$kelda_pid" 2>/dev/null
+[ "$(sha256sum <"$stick/KELDA/data/t_sc.dat")" = "$before" ] || fail "the damaged table was changed"
+echo "PASS"
