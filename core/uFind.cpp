@@ -295,6 +295,15 @@ struct TShortCutFinder::Build {
             thread.join();
     }
     bool Usable() const { return done && !stop && !error; }
+    // A build of the store as it is at `mark`, with the starts counted so far.
+    static std::shared_ptr<Build> of(const QString& mark) {
+        auto build = std::make_shared<Build>();
+        build->mark = mark;
+        build->files = dm->OpenTableFilePaths();
+        build->usage = dm->Usage.All();
+        build->usageRevision = dm->Usage.Revision();
+        return build;
+    }
     // Indexes the records with the starts counted when the build began.
     void Rank() {
         std::vector<TUsage> usageOfRecords;
@@ -329,11 +338,7 @@ void TShortCutFinder::Prepare() {
         if (m_build && m_build->mark == mark)
             return;
         Clear();
-        auto build = std::make_shared<Build>();
-        build->mark = mark;
-        build->files = dm->OpenTableFilePaths();
-        build->usage = dm->Usage.All();
-        build->usageRevision = dm->Usage.Revision();
+        auto build = Build::of(mark);
         build->thread = std::thread([build] { build->Run(); });
         m_build = std::move(build);
     } catch (const KeldaError&) {
@@ -345,11 +350,7 @@ void TShortCutFinder::Load() {
     const QString mark = dm->ChangeMark();
     if (!m_build || m_build->mark != mark) {
         Clear();
-        auto build = std::make_shared<Build>();
-        build->mark = mark;
-        build->files = dm->OpenTableFilePaths();
-        build->usage = dm->Usage.All();
-        build->usageRevision = dm->Usage.Revision();
+        auto build = Build::of(mark);
         build->Run();
         m_build = std::move(build);
     }

@@ -1,4 +1,5 @@
 #include "FolderTreeLinux.h"
+#include "DescriptorLinux.h"
 
 #include <algorithm>
 #include <climits>
@@ -251,22 +252,6 @@ void TreeRemover::closeLevel(Level& level) {
     level.descriptor = -1;
     --m_openCount;
 }
-
-// A descriptor closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor = -1) : m_descriptor(descriptor) {}
-    ~Descriptor() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 // The folder part and the last name of a path without closing separators.
 std::pair<std::string, std::string> splitLastName(const std::string& path) {

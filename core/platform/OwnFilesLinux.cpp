@@ -1,3 +1,4 @@
+#include "DescriptorLinux.h"
 #include "PlatformLinux.h"
 
 #include <cerrno>
@@ -13,21 +14,6 @@
 // and read or removed only once the descriptor shows what it is.
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~Descriptor() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 bool readAll(int descriptor, std::string& content, std::uint64_t size) {
     content.resize(size);
