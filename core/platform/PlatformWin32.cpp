@@ -832,10 +832,21 @@ std::vector<std::string> Win32Platform::logicalDrives() const {
 
 void Win32Platform::shellOpen(const std::string& file, const std::string& parameters,
                               const std::string& workingFolder, ShowCommand show) {
+    const std::wstring wideFile = toWide(file);
     const std::wstring wideParameters = toWide(parameters);
     const std::wstring wideFolder = toWide(workingFolder);
-    ShellExecuteW(GetActiveWindow(), L"open", toWide(file).c_str(), nullWhenEmpty(wideParameters),
-                  nullWhenEmpty(wideFolder), int(show));
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // The shell's own error box would come on top of KELDA's, which names the program.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.hwnd = GetActiveWindow();
+    info.lpVerb = L"open";
+    info.lpFile = wideFile.c_str();
+    info.lpParameters = nullWhenEmpty(wideParameters);
+    info.lpDirectory = nullWhenEmpty(wideFolder);
+    info.nShow = int(show);
+    if (!ShellExecuteExW(&info))
+        throw KeldaError(systemMessage(GetLastError()));
 }
 
 void Win32Platform::openUrl(const std::string& url) {

@@ -3,6 +3,7 @@
 // The fixture program lies beside it in "fixture\probe.exe"; the cases work in its folder.
 #include "EnvironmentVariables.h"
 #include "FixtureIcon.h"
+#include "KeldaError.h"
 #include "PeIconReader.h"
 #include "PlatformWin32.h"
 #include "WinTestSupport.h"
@@ -749,6 +750,18 @@ void shellOpenStartsProgramInItsFolder() {
           "arguments " + text->substr(lineEnd + 1));
 }
 
+// A program the shell cannot start is told with the system's reason, never passed over.
+void shellOpenOfAMissingProgramSaysWhy() {
+    const std::string missing = folderOf(fixtureProgram()) + "\\no-such-program.exe";
+    std::string reason;
+    try {
+        Win32Platform().shellOpen(missing, std::string(), std::string(), ShowPlain);
+    } catch (const KeldaError& error) {
+        reason = error.what();
+    }
+    check(!reason.empty(), "a missing program was reported as started");
+}
+
 // --- shell links
 
 // Writes a link the way Explorer does, through the shell's own link object.
@@ -838,6 +851,7 @@ const Case Cases[] = {
     {"kelda.exe's resources carry the application icon at every size", applicationIconInResources},
     {"shell open starts a program in its folder with its parameters",
      shellOpenStartsProgramInItsFolder},
+    {"a program the shell cannot start is told with the reason", shellOpenOfAMissingProgramSaysWhy},
     {"a .lnk resolves to its target, arguments and name", shellLinkResolvesToItsTarget},
     {"paths up to MAX_PATH, no execute bits", pathLimitIsMaxPath},
 };
