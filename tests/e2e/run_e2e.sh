@@ -48,16 +48,8 @@ fail() {
     exit 1
 }
 
-# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds, polled every 0.1 s.
-wait_for() {
-    local tries=$(($1 * 10))
-    shift
-    for ((i = 0; i < tries; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=wait_for.sh
+. "$(dirname "$0")/wait_for.sh"
 
 # Nothing may touch the real home folder: every per-user location lies in the sandbox.
 mkdir -p "$work/app" "$work/config" "$work/runtime" "$work/cache" "$work/home"

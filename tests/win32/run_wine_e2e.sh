@@ -49,16 +49,8 @@ fail() {
     exit 1
 }
 
-# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds, polled every 0.2 s.
-wait_for() {
-    local tries=$(($1 * 5))
-    shift
-    for ((i = 0; i < tries; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.2
-    done
-    return 1
-}
+# shellcheck source=../e2e/wait_for.sh
+. "$here/../e2e/wait_for.sh"
 
 shot() {
     sleep 1
