@@ -1,12 +1,12 @@
 // KELDA's hot paths, each beside a baseline measured in the same run. Every iteration runs
 // both, alternating which goes first; the figures are the medians and their ratio.
 #include "AppWorld.h"
+#include "BackgroundSearch.h"
+#include "Backups.h"
 #include "BenchSupport.h"
-#include "uBackgroundSearch.h"
-#include "uBackup.h"
-#include "uCommon.h"
-#include "uFind.h"
-#include "uUsage.h"
+#include "FileTools.h"
+#include "ShortcutFinder.h"
+#include "UsageCounts.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -69,7 +69,7 @@ void check(bool condition, const char* what) {
         throw std::runtime_error(what);
 }
 
-// --- category fill: RefreshCurrentGroup into the real list, offscreen
+// --- category fill: refreshCurrentCategory into the real list, offscreen
 
 void BM_CategoryFill(benchmark::State& state) {
     AppWorld world;
@@ -77,18 +77,18 @@ void BM_CategoryFill(benchmark::State& state) {
     QDir().mkpath(folder);
     const int count = benchSizes().fillShortCuts;
     world.addGroup("Programs");
-    storeShortCuts(dm->ShortCutTable, "Programs", folder, count);
+    storeShortCuts(store().shortcutTable, "Programs", folder, count);
     world.openWindow();
     world.clickTab("Programs");
     check(world.list()->count() == count, "the list does not show every shortcut");
-    BareShortCutReader bare(dm->ShortCutTable);
+    BareShortCutReader bare(store().shortcutTable);
 
     Samples samples;
     for (auto _ : state) {
         measureRound(
             state, samples,
             [&] {
-                const double seconds = secondsOf([] { frmMain->RefreshCurrentGroup(); });
+                const double seconds = secondsOf([] { mainWindow->refreshCurrentCategory(); });
                 QCoreApplication::processEvents();
                 return seconds;
             },
@@ -100,26 +100,26 @@ void BM_CategoryFill(benchmark::State& state) {
     report(state, samples, "category fill", 1.5, "SQLite C API");
 }
 
-// --- tray menu: RebuildTrayMenu over every category
+// --- tray menu: rebuildTrayMenu over every category
 
 // The tray's categories "Category <i>", each with its shortcuts to programs in
 // <root>/programs/<i>, in the sizes of this run.
-void storeTrayCategories(const Tdm& store, const QString& root) {
+void storeTrayCategories(const ShortcutStore& store, const QString& root) {
     const BenchSizes& sizes = benchSizes();
     QStringList names;
     for (int i = 0; i < sizes.trayCategories; ++i) {
         names.append(QStringLiteral("Category %1").arg(i));
         const QString folder = root + QStringLiteral("/programs/%1").arg(i);
         QDir().mkpath(folder);
-        storeShortCuts(store.ShortCutTable, names.last(), folder, sizes.trayShortCutsPerCategory);
+        storeShortCuts(store.shortcutTable, names.last(), folder, sizes.trayShortCutsPerCategory);
     }
-    storeGroups(store.GroupTable, names);
+    storeGroups(store.categoryTable, names);
 }
 
 // Times the rebuild of the open window's tray menu beside the bare read of every row.
 void measureTrayMenu(benchmark::State& state, int categories, const std::string& figure) {
-    BareShortCutReader bare(dm->ShortCutTable);
-    QMenu* menu = frmMain->findChild<QMenu*>("PopupMenu1");
+    BareShortCutReader bare(store().shortcutTable);
+    QMenu* menu = mainWindow->findChild<QMenu*>("trayMenu");
 
     Samples samples;
     for (auto _ : state) {
@@ -129,7 +129,7 @@ void measureTrayMenu(benchmark::State& state, int categories, const std::string&
                 // The rebuild releases the previous menu's items too, and the events it posts
                 // are handled before the menu opens; that is part of the work.
                 return secondsOf([] {
-                    frmMain->RebuildTrayMenu();
+                    mainWindow->rebuildTrayMenu();
                     QCoreApplication::sendPostedEvents();
                 });
             },
@@ -141,7 +141,7 @@ void measureTrayMenu(benchmark::State& state, int categories, const std::string&
 
 void BM_TrayMenu(benchmark::State& state) {
     AppWorld world;
-    storeTrayCategories(*dm, world.sandbox.root());
+    storeTrayCategories(store(), world.sandbox.root());
     world.openWindow();
     measureTrayMenu(state, benchSizes().trayCategories, "tray menu");
 }
@@ -156,8 +156,8 @@ void BM_TrayMenuLarge(benchmark::State& state) {
         names.append(QStringLiteral("Category %1").arg(i));
     const QString folder = world.sandbox.root() + "/programs";
     QDir().mkpath(folder);
-    storeShortCuts(dm->ShortCutTable, names, folder, sizes.largeTrayShortCuts);
-    storeGroups(dm->GroupTable, names);
+    storeShortCuts(store().shortcutTable, names, folder, sizes.largeTrayShortCuts);
+    storeGroups(store().categoryTable, names);
     world.openWindow();
     measureTrayMenu(state, sizes.largeTrayCategories, "tray menu, many");
 }
@@ -178,9 +178,9 @@ QStringList findKeystrokes() {
 }
 
 // The shortcuts of every category, read from the store as the find's index is built.
-TQShortCutList allStoredShortCuts() {
-    TQShortCutList all;
-    dm->LoadAllShortCuts(all);
+ShortcutList allStoredShortCuts() {
+    ShortcutList all;
+    store().loadAllShortcuts(all);
     return all;
 }
 
@@ -191,19 +191,19 @@ void storeFindShortCuts(AppWorld& world, int count) {
         names.append(QStringLiteral("分类%1").arg(c));
     const QString folder = world.sandbox.root() + "/programs";
     QDir().mkpath(folder);
-    storeShortCuts(dm->ShortCutTable, names, folder, namedPrograms(count));
-    storeGroups(dm->GroupTable, names);
+    storeShortCuts(store().shortcutTable, names, folder, namedPrograms(count));
+    storeGroups(store().categoryTable, names);
 }
 
 // Starts for one shortcut in ten, 微信 the most started of all, so the ranking has work to do
 // and "wx" must still find 微信 first.
-QHash<QString, TUsage> findUsage(const TQShortCutList& shortCuts) {
-    QHash<QString, TUsage> usage;
+QHash<QString, Usage> findUsage(const ShortcutList& shortCuts) {
+    QHash<QString, Usage> usage;
     for (int i = 0; i < shortCuts.size(); i += 10)
-        usage.insert(shortCuts[i].FileName, {1 + i % 7, i});
-    for (const TQShortCut& shortCut : shortCuts) {
-        if (shortCut.DisplayName == "微信")
-            usage.insert(shortCut.FileName, {100, 0});
+        usage.insert(shortCuts[i].fileName, {1 + i % 7, i});
+    for (const Shortcut& shortCut : shortCuts) {
+        if (shortCut.displayName == "微信")
+            usage.insert(shortCut.fileName, {100, 0});
     }
     return usage;
 }
@@ -212,21 +212,21 @@ void BM_FindMatching(benchmark::State& state) {
     AppWorld world;
     const int count = benchSizes().findShortCuts;
     storeFindShortCuts(world, count);
-    const TQShortCutList shortCuts = allStoredShortCuts();
+    const ShortcutList shortCuts = allStoredShortCuts();
     check(shortCuts.size() == count, "the store lost shortcuts");
-    const QHash<QString, TUsage> counts = findUsage(shortCuts);
-    std::vector<TUsage> usage;
-    for (const TQShortCut& shortCut : shortCuts)
-        usage.push_back(counts.value(shortCut.FileName));
-    TFindIndex index;
+    const QHash<QString, Usage> counts = findUsage(shortCuts);
+    std::vector<Usage> usage;
+    for (const Shortcut& shortCut : shortCuts)
+        usage.push_back(counts.value(shortCut.fileName));
+    FindIndex index;
     std::vector<double> builds;
     for (int round = 0; round < 3; ++round)
-        builds.push_back(secondsOf([&] { index = TFindIndex(shortCuts, usage); }));
+        builds.push_back(secondsOf([&] { index = FindIndex(shortCuts, usage); }));
     QStringList names;
-    for (const TQShortCut& shortCut : shortCuts)
-        names.append(shortCut.DisplayName);
-    const std::vector<TFindHit> wx = index.Find("wx");
-    check(!wx.empty() && shortCuts[wx.front().item].DisplayName == "微信", "wx does not find 微信");
+    for (const Shortcut& shortCut : shortCuts)
+        names.append(shortCut.displayName);
+    const std::vector<FindHit> wx = index.find("wx");
+    check(!wx.empty() && shortCuts[wx.front().item].displayName == "微信", "wx does not find 微信");
     const QStringList typed = findKeystrokes();
 
     Samples samples;
@@ -236,7 +236,7 @@ void BM_FindMatching(benchmark::State& state) {
             [&] {
                 return secondsOf([&] {
                     for (const QString& text : typed)
-                        benchmark::DoNotOptimize(index.Find(text));
+                        benchmark::DoNotOptimize(index.find(text));
                 });
             },
             [&] {
@@ -262,9 +262,9 @@ void BM_FindKeystroke(benchmark::State& state) {
     AppWorld world;
     const int count = benchSizes().findShortCuts;
     storeFindShortCuts(world, count);
-    dm->Usage.AddMissing(findUsage(allStoredShortCuts()));
+    store().usage.addMissing(findUsage(allStoredShortCuts()));
     world.openWindow();
-    auto* box = frmMain->findChild<QLineEdit*>("EditFind");
+    auto* box = mainWindow->findChild<QLineEdit*>("findBox");
     const auto type = [box](char key) {
         return secondsOf([&] {
             QTest::keyClick(box, key);
@@ -274,14 +274,14 @@ void BM_FindKeystroke(benchmark::State& state) {
     // The index is built on a thread of its own a moment after the window is up.
     const double preparation = secondsOf([] {
         QDeadlineTimer deadline(30000);
-        while (!frmMain->FindPrepared() && !deadline.hasExpired())
+        while (!mainWindow->findPrepared() && !deadline.hasExpired())
             QTest::qWait(5);
     });
-    check(frmMain->FindPrepared(), "the find's index was not built after the start");
+    check(mainWindow->findPrepared(), "the find's index was not built after the start");
     // Without it, the first keystroke would read every shortcut and build the index itself.
-    TShortCutFinder finder;
-    const double load = secondsOf([&] { finder.Load(); });
-    finder.Clear();
+    ShortcutFinder finder;
+    const double load = secondsOf([&] { finder.load(); });
+    finder.clear();
 
     // The first keystroke of a find: the box was empty, the index is ready, no picture read.
     std::vector<double> firstKeystrokes;
@@ -342,20 +342,20 @@ private:
 // The batch search as the window runs it: the walk on its own thread, the progress read on
 // this one at the window's pace, until the walk reports its end.
 QStringList searchInBackground(const QString& tree) {
-    TBackgroundSearch search(tree, "*.exe", SearchAllLevels);
+    BackgroundSearch search(tree, "*.exe", SearchAllLevels);
     QEventLoop loop;
     QTimer progress;
     int shownFinds = 0;
     QString shownFolder;
     QObject::connect(&progress, &QTimer::timeout, [&] {
-        shownFolder = search.Progress().CurrentFolder();
-        shownFinds = search.Progress().FindCount();
+        shownFolder = search.progress().currentFolder();
+        shownFinds = search.progress().findCount();
     });
-    QObject::connect(&search, &TBackgroundSearch::Finished, &loop, &QEventLoop::quit);
+    QObject::connect(&search, &BackgroundSearch::Finished, &loop, &QEventLoop::quit);
     progress.start(SearchProgressIntervalMs);
-    search.Start();
+    search.start();
     loop.exec();
-    return search.Finds();
+    return search.finds();
 }
 
 void BM_BatchSearch(benchmark::State& state) {
@@ -403,7 +403,7 @@ void BM_FolderDelete(benchmark::State& state) {
             [&] {
                 bool removed = false;
                 const double seconds =
-                    secondsOf([&] { removed = DeleteTree(QString::fromStdString(keldaTree)); });
+                    secondsOf([&] { removed = deleteTree(QString::fromStdString(keldaTree)); });
                 check(removed, "DeleteTree left the tree");
                 return seconds;
             },
@@ -421,7 +421,7 @@ void BM_FolderDelete(benchmark::State& state) {
 
 // 40 categories with Chinese names, 50 shortcuts each with the names users give them, as the
 // honest baseline shows the same tabs.
-void storeStartUpCategories(const Tdm& store, const QString& root) {
+void storeStartUpCategories(const ShortcutStore& store, const QString& root) {
     const BenchSizes& sizes = benchSizes();
     const std::vector<NamedProgram> programs =
         namedPrograms(sizes.trayCategories * sizes.trayShortCutsPerCategory);
@@ -433,8 +433,8 @@ void storeStartUpCategories(const Tdm& store, const QString& root) {
         names.append(QStringLiteral("分类%1").arg(i));
     const QString folder = root + QStringLiteral("/programs");
     QDir().mkpath(folder);
-    storeShortCuts(store.ShortCutTable, names, folder, programs);
-    storeGroups(store.GroupTable, names);
+    storeShortCuts(store.shortcutTable, names, folder, programs);
+    storeGroups(store.categoryTable, names);
 }
 
 // Copies a folder's files and subfolders, all but its data/.
@@ -467,8 +467,8 @@ public:
             TestSandbox sandbox;
             sandbox.platform.exePath = programPath().toStdString();
             QDir().mkpath(root() + "/app");
-            Tdm store;
-            store.DataModuleCreate();
+            ShortcutStore store;
+            store.open();
             storeStartUpCategories(store, root());
         }
         if (portableFolder().isEmpty()) {
@@ -605,26 +605,26 @@ double bareEngineCopy(const QString& table, const QString& target) {
 
 void BM_IdleBackup(benchmark::State& state) {
     AppWorld world;
-    storeTrayCategories(*dm, world.sandbox.root());
-    const TBackups backups(dm->DataPath);
+    storeTrayCategories(store(), world.sandbox.root());
+    const Backups backups(store().dataPath);
     const QString bareFolder = world.sandbox.root() + "/bare";
 
     Samples samples;
     for (auto _ : state) {
-        QDir(backups.Folder()).removeRecursively();
+        QDir(backups.folder()).removeRecursively();
         QDir(bareFolder).removeRecursively();
         QDir().mkpath(bareFolder);
         measureRound(
             state, samples,
             [&] {
                 bool written = false;
-                const double seconds = secondsOf([&] { written = backups.BackUpIfDue(); });
+                const double seconds = secondsOf([&] { written = backups.backUpIfDue(); });
                 check(written, "no backup was written");
                 return seconds;
             },
             [&] {
-                return bareEngineCopy(dm->DataPath + "/t_sc.dat", bareFolder + "/t_sc.dat") +
-                       bareEngineCopy(dm->DataPath + "/t_scg.dat", bareFolder + "/t_scg.dat");
+                return bareEngineCopy(store().dataPath + "/t_sc.dat", bareFolder + "/t_sc.dat") +
+                       bareEngineCopy(store().dataPath + "/t_scg.dat", bareFolder + "/t_scg.dat");
             });
     }
     report(state, samples, "idle backup", 1.3, "VACUUM INTO");
@@ -649,9 +649,9 @@ void BM_CategoryRename(benchmark::State& state) {
     AppWorld world;
     storeFindShortCuts(world, benchSizes().findShortCuts);
     sqlite3* db = nullptr;
-    const QByteArray shortCuts = (dm->DataPath + "/t_sc.dat").toUtf8();
+    const QByteArray shortCuts = (store().dataPath + "/t_sc.dat").toUtf8();
     check(sqlite3_open(shortCuts.constData(), &db) == SQLITE_OK, "cannot open a table");
-    const QByteArray attach = "ATTACH '" + (dm->DataPath + "/t_scg.dat").toUtf8() +
+    const QByteArray attach = "ATTACH '" + (store().dataPath + "/t_scg.dat").toUtf8() +
                               "' AS scg; PRAGMA synchronous=FULL; PRAGMA scg.synchronous=FULL;";
     check(sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
           "cannot attach the categories");
@@ -664,13 +664,15 @@ void BM_CategoryRename(benchmark::State& state) {
         const QString suffix = round % 2 == 0 ? QString() : QStringLiteral("x");
         const QString other = round++ % 2 == 0 ? QStringLiteral("x") : QString();
         checks.push_back(secondsOf([] {
-            dm->CheckTables({Tdm::Table::ShortCuts, Tdm::Table::Groups});
+            store().checkTables({ShortcutStore::Table::ShortCuts, ShortcutStore::Table::Groups});
         }));
         measureRound(
             state, samples,
-            [&] { return secondsOf([&] {
-                      dm->UpdateGroup(kelda + suffix, {kelda + other, 0});
-                  }); },
+            [&] {
+                return secondsOf([&] {
+                    store().updateCategory(kelda + suffix, {kelda + other, 0});
+                });
+            },
             [&] { return bareRename(db, bare + suffix, bare + other); });
     }
     sqlite3_close(db);
@@ -688,26 +690,27 @@ void BM_LaunchCount(benchmark::State& state) {
     AppWorld world;
     const QString program = world.sandbox.writeFile("app/quick.sh", "#!/bin/sh\n");
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-    QHash<QString, TUsage> counted;
+    QHash<QString, Usage> counted;
     for (int i = 0; i < 2000; ++i)
         counted.insert(QStringLiteral("%removedrive%/Apps/程序%1/program.exe").arg(i),
                        {i % 9 + 1, i});
-    dm->Usage.AddMissing(counted);
+    store().usage.addMissing(counted);
     Samples samples;
     for (auto _ : state) {
         measureRound(
             state, samples,
             [&] {
                 // Starts come seconds apart: the last count's write has ended before the next.
-                dm->Usage.FinishSaving();
+                store().usage.finishSaving();
                 return secondsOf([&] {
-                    LaunchProgram(program, QString());
-                    dm->Usage.CountStart(program);
+                    launchProgram(program, QString());
+                    store().usage.countStart(program);
                 });
             },
-            [&] { return secondsOf([&] { LaunchProgram(program, QString()); }); });
+            [&] { return secondsOf([&] { launchProgram(program, QString()); }); });
     }
-    check(dm->Usage.Of(program).Count == int(samples.kelda.size()), "a start was not counted");
+    check(store().usage.usageOf(program).count == int(samples.kelda.size()),
+          "a start was not counted");
     report(state, samples, "launch with its count", 1.5, "baseline: the launch alone");
 }
 

@@ -1,6 +1,6 @@
-#include "About.h"
+#include "AboutDialog.h"
 #include "AppWorld.h"
-#include "uUiKit.h"
+#include "UiKit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -49,29 +49,29 @@ private slots:
         QFETCH(QString, version);
         QFETCH(QString, shown);
         m_platform.version = version.toStdString();
-        TAboutBox box;
-        QCOMPARE(box.objectName(), QString("AboutBox"));
+        AboutDialog box;
+        QCOMPARE(box.objectName(), QString("AboutDialog"));
         QCOMPARE(box.windowTitle(), QString("关于"));
-        QCOMPARE(widget<QLabel>(box, "ProductName")->text(), QString("KELDA"));
-        QCOMPARE(widget<QLabel>(box, "Version")->text(), shown);
+        QCOMPARE(widget<QLabel>(box, "productName")->text(), QString("KELDA"));
+        QCOMPARE(widget<QLabel>(box, "versionLabel")->text(), shown);
     }
 
     void showsTheApplicationIconAt36Pixels() {
-        TAboutBox box;
+        AboutDialog box;
         box.show();
-        QLabel* icon = widget<QLabel>(box, "ProgramIcon");
+        QLabel* icon = widget<QLabel>(box, "programIcon");
         QVERIFY(!icon->pixmap().isNull());
         QCOMPARE(icon->size(), QSize(36, 36));
     }
 
     void linkClickOpensThePageOnceAndStaysOpen() {
-        TAboutBox box;
+        AboutDialog box;
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
 
-        QTest::mouseClick(widget<QLabel>(box, "RzURLLabel1"), Qt::LeftButton);
+        QTest::mouseClick(widget<QLabel>(box, "webPageLink"), Qt::LeftButton);
 
-        QCOMPARE(m_platform.opened, QStringList(TAboutBox::AuthorPage));
+        QCOMPARE(m_platform.opened, QStringList(AboutDialog::AuthorPage));
         QVERIFY(box.isVisible());
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
     }
@@ -85,19 +85,19 @@ private slots:
     void closes() {
         QFETCH(bool, byEnter);
         m_world->openWindow();
-        int result = mrNone;
+        int result = QMessageBox::NoButton;
         UiTestHooks::queueDialog([&](QDialog& box) {
             box.show();
             if (byEnter)
                 QTest::keyClick(&box, Qt::Key_Return);
             else
-                widget<QPushButton>(box, "OKButton")->click();
-            result = box.result() == QDialog::Accepted ? mrOk : mrCancel;
+                widget<QPushButton>(box, "okButton")->click();
+            result = box.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
             return result;
         });
-        frmMain->ActionAboutExecute();
+        mainWindow->showAbout();
 
-        QCOMPARE(result, int(mrOk));
+        QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(m_platform.opened.isEmpty());
     }
 };

@@ -1,9 +1,9 @@
 #include "AppWorld.h"
+#include "Backups.h"
+#include "DriveVariable.h"
 #include "KeldaError.h"
+#include "ShortcutStore.h"
 #include "TestSupport.h"
-#include "uBackup.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,30 +23,30 @@ class BackupWorld : public StoreSandbox {
 public:
     QString dataDir() const { return sandbox.exeDir() + "/data"; }
     QString table(const QString& fileName) const { return dataDir() + "/" + fileName; }
-    TBackups backups() const { return TBackups(dataDir()); }
+    Backups backups() const { return Backups(dataDir()); }
     QStringList backupNames() const {
         return QDir(dataDir() + "/backup").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     // Categories with a few shortcuts each, icons and Chinese names included.
     void fill(const QStringList& groupNames, int shortCutsPerGroup = 3) {
-        TQShortCutGroupList groups;
-        TQShortCutList shortCuts;
+        CategoryList groups;
+        ShortcutList shortCuts;
         for (int g = 0; g < groupNames.size(); ++g) {
             groups.append({groupNames.at(g), g});
             for (int s = 0; s < shortCutsPerGroup; ++s) {
-                TQShortCut shortCut;
-                shortCut.GroupName = groupNames.at(g);
-                shortCut.DisplayName = QStringLiteral("程序%1").arg(s);
-                shortCut.FileName =
+                Shortcut shortCut;
+                shortCut.categoryName = groupNames.at(g);
+                shortCut.displayName = QStringLiteral("程序%1").arg(s);
+                shortCut.fileName =
                     QStringLiteral("%removedrive%\\应用\\%1\\p%2.exe").arg(groupNames.at(g)).arg(s);
-                shortCut.Parameters = s % 2 ? QStringLiteral("--x \"a b\"") : QString();
+                shortCut.parameters = s % 2 ? QStringLiteral("--x \"a b\"") : QString();
                 if (s % 3 != 2)
-                    shortCut.IconBitmap = solidIcon(qRgb(40 * g, 90, 20 * s));
+                    shortCut.icon = solidIcon(qRgb(40 * g, 90, 20 * s));
                 shortCuts.append(shortCut);
             }
         }
-        store.AddRecords(groups, shortCuts);
+        store.addRecords(groups, shortCuts);
     }
 };
 
@@ -117,32 +117,31 @@ void TestBackup::backupIsWrittenWhenTablesChanged_data() {
     QTest::addColumn<StoreStep>("step");
     QTest::addColumn<bool>("due");
     QTest::newRow("nothing") << StoreStep([](BackupWorld&) {}) << false;
-    QTest::newRow("store reopened")
-        << StoreStep([](BackupWorld& w) { w.store.ReopenStore(); }) << false;
+    QTest::newRow("store reopened") << StoreStep([](BackupWorld& w) { w.store.reopen(); }) << false;
     QTest::newRow("everything read")
         << StoreStep([](BackupWorld& w) { listContents(w.store); }) << false;
     QTest::newRow("refused duplicate category") << StoreStep([](BackupWorld& w) {
-        errorOf([&] { w.store.AddGroup({"工具", 1}); });
+        errorOf([&] { w.store.addCategory({"工具", 1}); });
     }) << false;
     QTest::newRow("category added") << StoreStep([](BackupWorld& w) {
-        w.store.AddGroup({"游戏", 2});
+        w.store.addCategory({"游戏", 2});
     }) << true;
     QTest::newRow("shortcut added") << StoreStep([](BackupWorld& w) {
-        TQShortCut shortCut;
-        shortCut.GroupName = "工具";
-        shortCut.FileName = "new.bat";
-        w.store.AddShortCut(shortCut);
+        Shortcut shortCut;
+        shortCut.categoryName = "工具";
+        shortCut.fileName = "new.bat";
+        w.store.addShortcut(shortCut);
     }) << true;
     QTest::newRow("shortcut renamed") << StoreStep([](BackupWorld& w) {
-        TQShortCut shortCut = storedShortCuts("工具").value(0);
-        shortCut.DisplayName = "改名";
-        w.store.UpdateShortCut(shortCut.FileName, shortCut);
+        Shortcut shortCut = storedShortCuts("工具").value(0);
+        shortCut.displayName = "改名";
+        w.store.updateShortcut(shortCut.fileName, shortCut);
     }) << true;
     QTest::newRow("tabs reordered") << StoreStep([](BackupWorld& w) {
-        w.store.SetGroupOrder({"办公", "工具"});
+        w.store.setCategoryOrder({"办公", "工具"});
     }) << true;
     QTest::newRow("category deleted")
-        << StoreStep([](BackupWorld& w) { w.store.DeleteGroup("办公"); }) << true;
+        << StoreStep([](BackupWorld& w) { w.store.deleteCategory("办公"); }) << true;
 }
 
 void TestBackup::backupIsWrittenWhenTablesChanged() {
@@ -150,19 +149,19 @@ void TestBackup::backupIsWrittenWhenTablesChanged() {
     QFETCH(bool, due);
     BackupWorld world;
     world.fill({"工具", "办公"});
-    QVERIFY(world.backups().IsDue());
-    QVERIFY(world.backups().BackUpIfDue(Noon));
+    QVERIFY(world.backups().isDue());
+    QVERIFY(world.backups().backUpIfDue(Noon));
     QCOMPARE(world.backupNames(), QStringList{"2026-12-11_12-00-00"});
     const QString copy = world.dataDir() + "/backup/2026-12-11_12-00-00";
     QCOMPARE(rawSql(copy + "/t_sc.dat", "SELECT count(*) FROM t_sc").toInt(), 6);
     QCOMPARE(rawSql(copy + "/t_scg.dat", "SELECT count(*) FROM t_scg").toInt(), 2);
 
     step(world);
-    QCOMPARE(world.backups().IsDue(), due);
-    QCOMPARE(world.backups().BackUpIfDue(Noon.addSecs(60)), due);
+    QCOMPARE(world.backups().isDue(), due);
+    QCOMPARE(world.backups().backUpIfDue(Noon.addSecs(60)), due);
     QCOMPARE(world.backupNames().size(), due ? 2 : 1);
     // Right after a backup nothing is due, whatever came before.
-    QVERIFY(!world.backups().BackUpIfDue(Noon.addSecs(120)));
+    QVERIFY(!world.backups().backUpIfDue(Noon.addSecs(120)));
 }
 
 void TestBackup::pruningKeepsNewestTenAndOnePerDay_data() {
@@ -204,7 +203,7 @@ void TestBackup::pruningKeepsNewestTenAndOnePerDay() {
     QFETCH(QStringList, backups);
     QFETCH(QString, now);
     QFETCH(QStringList, deleted);
-    QCOMPARE(texts(BackupsToDelete(times(backups), QDateTime::fromString(now, "yyyy-MM-dd HH:mm"))),
+    QCOMPARE(texts(backupsToDelete(times(backups), QDateTime::fromString(now, "yyyy-MM-dd HH:mm"))),
              texts(times(deleted)));
 }
 
@@ -219,8 +218,8 @@ void TestBackup::oldBackupsAreDeletedOnDisk() {
     for (int minute = 0; minute < 12; ++minute)
         moments.append(Noon.addSecs(minute * 60));
     for (const QDateTime& moment : moments) {
-        world.store.AddGroup({moment.toString("MMdd-HHmm"), 0});
-        QVERIFY(world.backups().BackUpIfDue(moment));
+        world.store.addCategory({moment.toString("MMdd-HHmm"), 0});
+        QVERIFY(world.backups().backUpIfDue(moment));
     }
     QStringList expected;
     for (int day = 6; day >= 1; --day)
@@ -246,7 +245,7 @@ void TestBackup::backupDuringAnotherWriteIsConsistent() {
                                               " zeroblob(3000))")
                                    .arg(i)));
 
-        QVERIFY(world.backups().BackUpIfDue(Noon));
+        QVERIFY(world.backups().backUpIfDue(Noon));
         const QString copy = world.dataDir() + "/backup/2026-12-11_12-00-00/t_sc.dat";
         QCOMPARE(rawSql(copy, "PRAGMA integrity_check").toString(), QString("ok"));
         QCOMPARE(rawSql(copy, "SELECT group_concat(FileName, ' ') FROM t_sc").toString(),
@@ -257,7 +256,7 @@ void TestBackup::backupDuringAnotherWriteIsConsistent() {
         writer.close();
     }
     QSqlDatabase::removeDatabase("writer");
-    QVERIFY(world.backups().BackUpIfDue(Noon.addSecs(60)));
+    QVERIFY(world.backups().backUpIfDue(Noon.addSecs(60)));
     const QString copy = world.dataDir() + "/backup/2026-12-11_12-01-00/t_sc.dat";
     QCOMPARE(rawSql(copy, "PRAGMA integrity_check").toString(), QString("ok"));
     QCOMPARE(rawSql(copy, "SELECT count(*) FROM t_sc").toInt(), 40);
@@ -269,11 +268,11 @@ void TestBackup::failingBackupLeavesTablesUntouched() {
     world.sandbox.writeFile("app/data/backup", "a file where the backups would go");
     const auto before = tableBytes(world.store);
 
-    const QString error = errorOf([&] { world.backups().BackUpIfDue(Noon); });
+    const QString error = errorOf([&] { world.backups().backUpIfDue(Noon); });
     QVERIFY2(error.startsWith("备份失败：") && error.contains("backup"), qPrintable(error));
     QCOMPARE(tableBytes(world.store), before);
-    QVERIFY(world.backups().IsDue());
-    QCOMPARE(world.backups().List().size(), 0);
+    QVERIFY(world.backups().isDue());
+    QCOMPARE(world.backups().list().size(), 0);
     QCOMPARE(listContents(world.store).size(), 8);
 }
 
@@ -292,12 +291,12 @@ void TestBackup::backupToFullOrReadOnlyDriveFails() {
     {
         BackupWorld world;
         world.sandbox.platform.exePath = (outer.root() + "/stick/kelda").toStdString();
-        world.store.ReopenStore();
-        QCOMPARE(world.store.DataPath, outer.root() + "/stick/data");
-        TBackups backups(world.store.DataPath);
-        world.store.AddRecords({{"工具", 0}}, {});
+        world.store.reopen();
+        QCOMPARE(world.store.dataPath, outer.root() + "/stick/data");
+        Backups backups(world.store.dataPath);
+        world.store.addRecords({{"工具", 0}}, {});
         // A drive with files open for writing cannot be made read-only.
-        world.store.CloseStore();
+        world.store.close();
         if (readOnly) {
             QVERIFY(drive.makeReadOnly());
         } else {
@@ -307,14 +306,14 @@ void TestBackup::backupToFullOrReadOnlyDriveFails() {
             while (filler.write(block) == block.size() && filler.flush()) {
             }
         }
-        const QByteArray shortCuts = fileBytes(world.store.DataPath + "/t_sc.dat");
-        const QByteArray groups = fileBytes(world.store.DataPath + "/t_scg.dat");
+        const QByteArray shortCuts = fileBytes(world.store.dataPath + "/t_sc.dat");
+        const QByteArray groups = fileBytes(world.store.dataPath + "/t_scg.dat");
 
-        const QString error = errorOf([&] { backups.BackUpIfDue(Noon); });
+        const QString error = errorOf([&] { backups.backUpIfDue(Noon); });
         QVERIFY2(error.startsWith("备份失败："), qPrintable(error));
-        QCOMPARE(fileBytes(world.store.DataPath + "/t_sc.dat"), shortCuts);
-        QCOMPARE(fileBytes(world.store.DataPath + "/t_scg.dat"), groups);
-        QVERIFY(QDir(backups.Folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(fileBytes(world.store.dataPath + "/t_sc.dat"), shortCuts);
+        QCOMPARE(fileBytes(world.store.dataPath + "/t_scg.dat"), groups);
+        QVERIFY(QDir(backups.folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 }
 
@@ -322,91 +321,91 @@ void TestBackup::idleBackupReportsAFailureOnce() {
     BackupWorld world;
     world.fill({"工具"});
     QStringList reports;
-    TIdleBackup idle([&](const QString& text) { reports << text; });
+    IdleBackup idle([&](const QString& text) { reports << text; });
     const QString blocker = world.sandbox.writeFile("app/data/backup", "in the way");
     for (int hour = 12; hour < 15; ++hour) {
-        world.store.AddGroup({QString::number(hour), 0});
-        idle.Run(world.store, Noon.addSecs(3600 * (hour - 12)));
+        world.store.addCategory({QString::number(hour), 0});
+        idle.run(world.store, Noon.addSecs(3600 * (hour - 12)));
     }
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().startsWith("备份失败："), qPrintable(reports.first()));
 
     QVERIFY(QFile::remove(blocker));
-    idle.Run(world.store, Noon.addSecs(3600 * 3));
+    idle.run(world.store, Noon.addSecs(3600 * 3));
     QCOMPARE(world.backupNames(), QStringList{"2026-12-11_15-00-00"});
     // Failing again after a success is news again.
     world.sandbox.writeFile("app/data/backup/2026-12-11_16-00-00.partial", "in the way");
-    world.store.AddGroup({"16", 0});
-    idle.Run(world.store, Noon.addSecs(3600 * 4));
+    world.store.addCategory({"16", 0});
+    idle.run(world.store, Noon.addSecs(3600 * 4));
     QCOMPARE(reports.size(), 2);
 
-    world.store.CloseStore();
-    idle.Run(world.store, Noon.addSecs(3600 * 5));
+    world.store.close();
+    idle.run(world.store, Noon.addSecs(3600 * 5));
     QCOMPARE(reports.size(), 2);
 }
 
 void TestBackup::listShowsCountsNewestFirst() {
     BackupWorld world;
     world.fill({"工具"}, 2);
-    QVERIFY(world.backups().BackUpIfDue(Noon));
+    QVERIFY(world.backups().backUpIfDue(Noon));
     world.fill({"办公", "游戏"}, 4);
-    QVERIFY(world.backups().BackUpIfDue(Noon.addDays(1)));
-    world.store.DeleteGroup("工具");
-    QVERIFY(world.backups().BackUpIfDue(Noon.addDays(2)));
+    QVERIFY(world.backups().backUpIfDue(Noon.addDays(1)));
+    world.store.deleteCategory("工具");
+    QVERIFY(world.backups().backUpIfDue(Noon.addDays(2)));
     scribble(world.dataDir() + "/backup/2026-12-13_12-00-00/t_scg.dat", 0, 200);
 
-    const QList<TBackup> list = world.backups().List();
+    const QList<Backup> list = world.backups().list();
     QCOMPARE(list.size(), 3);
-    QCOMPARE(list.at(0).Time, Noon.addDays(2));
-    QVERIFY(!list.at(0).IsReadable());
-    QCOMPARE(list.at(1).Time, Noon.addDays(1));
-    QCOMPARE(list.at(1).GroupCount, 3);
-    QCOMPARE(list.at(1).ShortCutCount, 10);
-    QCOMPARE(list.at(2).Folder, world.dataDir() + "/backup/2026-12-11_12-00-00");
-    QCOMPARE(list.at(2).GroupCount, 1);
-    QCOMPARE(list.at(2).ShortCutCount, 2);
-    QCOMPARE(world.backups().NewestSoundBackup()->Time, Noon.addDays(1));
+    QCOMPARE(list.at(0).time, Noon.addDays(2));
+    QVERIFY(!list.at(0).isReadable());
+    QCOMPARE(list.at(1).time, Noon.addDays(1));
+    QCOMPARE(list.at(1).categoryCount, 3);
+    QCOMPARE(list.at(1).shortcutCount, 10);
+    QCOMPARE(list.at(2).folder, world.dataDir() + "/backup/2026-12-11_12-00-00");
+    QCOMPARE(list.at(2).categoryCount, 1);
+    QCOMPARE(list.at(2).shortcutCount, 2);
+    QCOMPARE(world.backups().newestSoundBackup()->time, Noon.addDays(1));
 }
 
 void TestBackup::restoreRoundTrip() {
     BackupWorld world;
     world.fill({"工具", "办公"});
     const QStringList original = listContents(world.store);
-    QVERIFY(world.backups().BackUpIfDue(Noon));
+    QVERIFY(world.backups().backUpIfDue(Noon));
 
-    world.store.DeleteGroup("办公");
-    world.store.DeleteShortCut(storedShortCuts("工具").first());
-    world.store.AddGroup({"游戏", 9});
+    world.store.deleteCategory("办公");
+    world.store.deleteShortcut(storedShortCuts("工具").first());
+    world.store.addCategory({"游戏", 9});
     const QStringList changed = listContents(world.store);
     QVERIFY(changed != original);
 
-    world.backups().Restore(world.store, world.backups().List().first(), Noon.addDays(1));
+    world.backups().restore(world.store, world.backups().list().first(), Noon.addDays(1));
     QCOMPARE(listContents(world.store), original);
     QVERIFY(!QFileInfo::exists(world.table("t_sc.dat.restore")));
     // The list as it was before the restore became a backup first.
-    const QList<TBackup> list = world.backups().List();
+    const QList<Backup> list = world.backups().list();
     QCOMPARE(list.size(), 2);
-    QCOMPARE(list.first().Time, Noon.addDays(1));
-    QCOMPARE(list.first().GroupCount, 2);
-    QCOMPARE(list.first().ShortCutCount, 5);
+    QCOMPARE(list.first().time, Noon.addDays(1));
+    QCOMPARE(list.first().categoryCount, 2);
+    QCOMPARE(list.first().shortcutCount, 5);
 
-    world.backups().Restore(world.store, list.first(), Noon.addDays(2));
+    world.backups().restore(world.store, list.first(), Noon.addDays(2));
     QCOMPARE(listContents(world.store), changed);
-    world.store.AddGroup({"新", 1});
+    world.store.addCategory({"新", 1});
     QCOMPARE(storedGroupNames(), (QStringList{"工具", "游戏", "新"}));
 }
 
 void TestBackup::restoreRefusesDamagedBackup() {
     BackupWorld world;
     world.fill({"工具", "办公"}, 20);
-    QVERIFY(world.backups().BackUpIfDue(Noon));
-    world.store.AddGroup({"游戏", 2});
+    QVERIFY(world.backups().backUpIfDue(Noon));
+    world.store.addCategory({"游戏", 2});
     const QString copy = world.dataDir() + "/backup/2026-12-11_12-00-00/t_sc.dat";
     scribble(copy, 4096, 3000);
     const auto before = tableBytes(world.store);
 
     const QString error = errorOf([&] {
-        world.backups().Restore(world.store, world.backups().List().first(), Noon.addDays(1));
+        world.backups().restore(world.store, world.backups().list().first(), Noon.addDays(1));
     });
     QVERIFY2(error.contains("已损坏"), qPrintable(error));
     QCOMPARE(tableBytes(world.store), before);
@@ -431,10 +430,10 @@ void TestBackup::stoppedRestoreIsSettledAtNextOpen() {
     BackupWorld world;
     world.fill({"工具"});
     const QStringList backedUp = listContents(world.store);
-    QVERIFY(world.backups().BackUpIfDue(Noon));
-    world.store.AddGroup({"办公", 1});
+    QVERIFY(world.backups().backUpIfDue(Noon));
+    world.store.addCategory({"办公", 1});
     const QStringList current = listContents(world.store);
-    world.store.CloseStore();
+    world.store.close();
 
     const QString copy = world.dataDir() + "/backup/2026-12-11_12-00-00/";
     for (const QString name : {"t_sc.dat", "t_scg.dat"})
@@ -447,7 +446,7 @@ void TestBackup::stoppedRestoreIsSettledAtNextOpen() {
         QVERIFY(QFile::rename(world.table("t_sc.dat.restore"), world.table("t_sc.dat")));
     }
 
-    world.store.ReopenStore();
+    world.store.reopen();
     QCOMPARE(listContents(world.store), restored ? backedUp : current);
     QCOMPARE(QDir(world.dataDir()).entryList(QDir::Files), (QStringList{"t_sc.dat", "t_scg.dat"}));
 }
@@ -475,9 +474,9 @@ void TestBackup::damagedTableIsKeptAndRestored() {
     BackupWorld world;
     world.fill({"工具", "办公"}, 40);
     const QStringList backedUp = listContents(world.store);
-    QVERIFY(world.backups().BackUpIfDue(Noon));
-    world.store.AddGroup({"游戏", 2});
-    world.store.CloseStore();
+    QVERIFY(world.backups().backUpIfDue(Noon));
+    world.store.addCategory({"游戏", 2});
+    world.store.close();
     const QString otherName = fileName == "t_sc.dat" ? "t_scg.dat" : "t_sc.dat";
     const QByteArray other = fileBytes(world.table(otherName));
 
@@ -500,20 +499,20 @@ void TestBackup::damagedTableIsKeptAndRestored() {
     }
     const QByteArray damaged = fileBytes(path);
 
-    QCOMPARE(world.backups().DamagedTableFiles(), QStringList{fileName});
-    const std::optional<TBackup> sound = world.backups().NewestSoundBackup();
+    QCOMPARE(world.backups().damagedTableFiles(), QStringList{fileName});
+    const std::optional<Backup> sound = world.backups().newestSoundBackup();
     QVERIFY(sound);
     if (fromMenu) {
-        world.backups().Restore(world.store, *sound, Noon.addDays(1));
+        world.backups().restore(world.store, *sound, Noon.addDays(1));
     } else {
-        QCOMPARE(world.backups().RestoreDamaged(*sound, {fileName}, Noon.addDays(1)),
+        QCOMPARE(world.backups().restoreDamaged(*sound, {fileName}, Noon.addDays(1)),
                  QStringList{path + ".damaged-2026-12-12_12-00-00"});
-        world.store.ReopenStore();
+        world.store.reopen();
     }
 
     QCOMPARE(fileBytes(path + ".damaged-2026-12-12_12-00-00"), damaged);
     QCOMPARE(fileBytes(world.table(otherName)), other);
-    QVERIFY(world.backups().DamagedTableFiles().isEmpty());
+    QVERIFY(world.backups().damagedTableFiles().isEmpty());
     const QStringList contents = listContents(world.store);
     if (fileName == "t_scg.dat") {
         QCOMPARE(contents, backedUp);
@@ -528,16 +527,16 @@ void TestBackup::damagedTableIsKeptAndRestored() {
 void TestBackup::secondRestoreInTheSameSecondKeepsTheFirstsCopy() {
     BackupWorld world;
     world.fill({"工具"}, 3);
-    QVERIFY(world.backups().BackUpIfDue(Noon));
-    world.store.CloseStore();
+    QVERIFY(world.backups().backUpIfDue(Noon));
+    world.store.close();
     const QString path = world.table("t_sc.dat");
-    const std::optional<TBackup> sound = world.backups().NewestSoundBackup();
+    const std::optional<Backup> sound = world.backups().newestSoundBackup();
     QVERIFY(sound);
     world.sandbox.writeFile("app/data/t_sc.dat", "first damage");
-    QCOMPARE(world.backups().RestoreDamaged(*sound, {"t_sc.dat"}, Noon.addDays(1)),
+    QCOMPARE(world.backups().restoreDamaged(*sound, {"t_sc.dat"}, Noon.addDays(1)),
              QStringList{path + ".damaged-2026-12-12_12-00-00"});
     world.sandbox.writeFile("app/data/t_sc.dat", "second damage");
-    QCOMPARE(world.backups().RestoreDamaged(*sound, {"t_sc.dat"}, Noon.addDays(1)),
+    QCOMPARE(world.backups().restoreDamaged(*sound, {"t_sc.dat"}, Noon.addDays(1)),
              QStringList{path + ".damaged-2026-12-12_12-00-01"});
     QCOMPARE(fileBytes(path + ".damaged-2026-12-12_12-00-00"), QByteArray("first damage"));
     QCOMPARE(fileBytes(path + ".damaged-2026-12-12_12-00-01"), QByteArray("second damage"));
@@ -549,20 +548,20 @@ void TestBackup::restoreFromTheMenuSetsAsideDamageFoundWhileRunning() {
     BackupWorld world;
     world.fill({"工具", "办公"}, 40);
     const QStringList backedUp = listContents(world.store);
-    QVERIFY(world.backups().BackUpIfDue(Noon));
-    const std::optional<TBackup> sound = world.backups().NewestSoundBackup();
+    QVERIFY(world.backups().backUpIfDue(Noon));
+    const std::optional<Backup> sound = world.backups().newestSoundBackup();
     QVERIFY(sound);
     const QString path = world.table("t_sc.dat");
-    world.store.CloseStore();
+    world.store.close();
     scribble(path, 4096, QFileInfo(path).size() - 4096 - 100);
     const QByteArray damaged = fileBytes(path);
-    world.store.ReopenStore();
-    QVERIFY(world.store.IsOpen());
+    world.store.reopen();
+    QVERIFY(world.store.isOpen());
 
-    world.backups().Restore(world.store, *sound, Noon.addDays(1));
+    world.backups().restore(world.store, *sound, Noon.addDays(1));
     QCOMPARE(fileBytes(path + ".damaged-2026-12-12_12-00-00"), damaged);
-    QCOMPARE(world.backups().List().size(), 1);
-    QVERIFY(world.store.IsOpen());
+    QCOMPARE(world.backups().list().size(), 1);
+    QVERIFY(world.store.isOpen());
     QCOMPARE(listContents(world.store), backedUp);
 }
 

@@ -1,6 +1,6 @@
 #include "AppWorld.h"
-#include "uFrmSearch.h"
-#include "uUiKit.h"
+#include "SearchDialog.h"
+#include "UiKit.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -28,21 +28,21 @@ QCheckBox* checkBox(QDialog& dialog, const char* name) {
     return widget<QCheckBox>(dialog, name);
 }
 QComboBox* editorCategories(QDialog& editor) {
-    return widget<QComboBox>(editor, "RzComboBox1");
+    return widget<QComboBox>(editor, "categoryBox");
 }
 
 // The search dialog answered with `folder`: only the folder, nothing below it.
 void queueSearchOf(const QString& folder, bool allSubDirs = false) {
     UiTestHooks::queueDialog([folder, allSubDirs](QDialog& dialog) {
-        edit(dialog, "RzButtonEditPath")->setText(folder);
-        checkBox(dialog, "RzCheckBox2")->setChecked(false);
-        checkBox(dialog, "RzCheckBox1")->setChecked(allSubDirs);
+        edit(dialog, "folderEdit")->setText(folder);
+        checkBox(dialog, "depthLimitBox")->setChecked(false);
+        checkBox(dialog, "allLevelsBox")->setChecked(allSubDirs);
         return pressOk(dialog);
     });
 }
 
 // What one editor of the batch showed when it opened.
-struct Offer {
+struct offer {
     QString category;
     QString name;
     QString file;
@@ -50,10 +50,10 @@ struct Offer {
 };
 
 // Queues a shortcut editor that records its offer and then runs `close`.
-void queueEditor(QList<Offer>& offers, const std::function<int(QDialog&)>& close) {
+void queueEditor(QList<offer>& offers, const std::function<int(QDialog&)>& close) {
     UiTestHooks::queueDialog([&offers, close](QDialog& editor) {
-        offers.append({editorCategories(editor)->currentText(), edit(editor, "RzEditText")->text(),
-                       edit(editor, "RzEditFile")->text(), statusText()});
+        offers.append({editorCategories(editor)->currentText(), edit(editor, "nameEdit")->text(),
+                       edit(editor, "programEdit")->text(), statusText()});
         return close(editor);
     });
 }
@@ -64,7 +64,7 @@ QList<UiTestHooks::ShownMessage> messages() {
 
 QWidget* shownProgressDialog() {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == "TfrmSearchProgress" && window->isVisible())
+        if (window->objectName() == "SearchProgressDialog" && window->isVisible())
             return window;
     return nullptr;
 }
@@ -88,7 +88,7 @@ private:
         return m_world->sandbox.writeFile("drive/" + relative);
     }
 
-    void store(const QString& group, const QString& file) {
+    void storeProgram(const QString& group, const QString& file) {
         m_world->addShortCut(group, QFileInfo(file).baseName(), file);
     }
 
@@ -114,21 +114,21 @@ private slots:
         qputenv("removedrive", m_world->sandbox.root().toLocal8Bit());
         const QString text =
             typed.startsWith("drive") ? m_world->sandbox.root() + "/" + typed : typed;
-        TfrmSearch dialog;
-        edit(dialog, "RzButtonEditPath")->setText(text);
+        SearchDialog dialog;
+        edit(dialog, "folderEdit")->setText(text);
 
-        QCOMPARE(pressOk(dialog), mrCancel);
+        QCOMPARE(pressOk(dialog), QDialog::Rejected);
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("请输入要查找的目录"));
-        QCOMPARE(messages().first().type, int(mtError));
-        QCOMPARE(edit(dialog, "RzButtonEditPath")->text(), text);
-        QVERIFY(dialog.SearchInfo.Path.isEmpty());
+        QCOMPARE(messages().first().type, int(QMessageBox::Critical));
+        QCOMPARE(edit(dialog, "folderEdit")->text(), text);
+        QVERIFY(dialog.searchInfo.path.isEmpty());
     }
 
     void checkBoxesExcludeEachOther() {
-        TfrmSearch dialog;
-        QCheckBox* allLevels = checkBox(dialog, "RzCheckBox1");
-        QCheckBox* limited = checkBox(dialog, "RzCheckBox2");
+        SearchDialog dialog;
+        QCheckBox* allLevels = checkBox(dialog, "allLevelsBox");
+        QCheckBox* limited = checkBox(dialog, "depthLimitBox");
         QVERIFY(!allLevels->isChecked());
         QVERIFY(limited->isChecked());
 
@@ -156,10 +156,10 @@ private slots:
 
     void checkBoxesExcludeEachOtherEveryWay() {
         QFETCH(QString, way);
-        TfrmSearch dialog;
+        SearchDialog dialog;
         dialog.show();
-        QCheckBox* allLevels = checkBox(dialog, "RzCheckBox1");
-        QCheckBox* limited = checkBox(dialog, "RzCheckBox2");
+        QCheckBox* allLevels = checkBox(dialog, "allLevelsBox");
+        QCheckBox* limited = checkBox(dialog, "depthLimitBox");
         const auto tick = [&way](QCheckBox* box) {
             if (way == "accessible toggle") {
                 QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
@@ -183,21 +183,21 @@ private slots:
     }
 
     void okFillsSearchInfo() {
-        TfrmSearch dialog;
-        QCOMPARE(edit(dialog, "RzEditFile")->text(), QString("*.exe"));
-        QSpinBox* depth = widget<QSpinBox>(dialog, "RzNumericEdit1");
+        SearchDialog dialog;
+        QCOMPARE(edit(dialog, "maskEdit")->text(), QString("*.exe"));
+        QSpinBox* depth = widget<QSpinBox>(dialog, "depthBox");
         QCOMPARE(depth->value(), 1);
         UiTestHooks::queueFolder(folder());
-        widget<QAction>(dialog, "RzButtonEditPathButton")->trigger();
-        edit(dialog, "RzEditFile")->setText("*portable*.exe");
+        widget<QAction>(dialog, "browseFolderButton")->trigger();
+        edit(dialog, "maskEdit")->setText("*portable*.exe");
         depth->setValue(-3);
 
-        QCOMPARE(pressOk(dialog), mrOk);
-        QCOMPARE(dialog.SearchInfo.Path, folder());
-        QCOMPARE(dialog.SearchInfo.Mask, QString("*portable*.exe"));
-        QVERIFY(dialog.SearchInfo.DepthLimited);
-        QVERIFY(!dialog.SearchInfo.AllSubDirs);
-        QCOMPARE(dialog.SearchInfo.Depth, -3);
+        QCOMPARE(pressOk(dialog), QDialog::Accepted);
+        QCOMPARE(dialog.searchInfo.path, folder());
+        QCOMPARE(dialog.searchInfo.mask, QString("*portable*.exe"));
+        QVERIFY(dialog.searchInfo.depthLimited);
+        QVERIFY(!dialog.searchInfo.allSubDirs);
+        QCOMPARE(dialog.searchInfo.depth, -3);
         QVERIFY(messages().isEmpty());
     }
 
@@ -208,28 +208,28 @@ private slots:
         WindowsSpellingPlatform windows;
         setPlatform(&windows);
         const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
-        TfrmSearch dialog;
+        SearchDialog dialog;
         UiTestHooks::queueFolder("E:/");
-        widget<QAction>(dialog, "RzButtonEditPathButton")->trigger();
-        QCOMPARE(edit(dialog, "RzButtonEditPath")->text(), QString("E:\\"));
+        widget<QAction>(dialog, "browseFolderButton")->trigger();
+        QCOMPARE(edit(dialog, "folderEdit")->text(), QString("E:\\"));
     }
 
     void cancelledFolderPickerKeepsTheText() {
-        TfrmSearch dialog;
-        edit(dialog, "RzButtonEditPath")->setText("typed");
+        SearchDialog dialog;
+        edit(dialog, "folderEdit")->setText("typed");
         UiTestHooks::queueFolder("");
-        dialog.RzButtonEditPathButtonClick();
-        QCOMPARE(edit(dialog, "RzButtonEditPath")->text(), QString("typed"));
+        dialog.browseFolder();
+        QCOMPARE(edit(dialog, "folderEdit")->text(), QString("typed"));
     }
 
     void noFindsIsReportedAndNothingElse() {
         makeFile("readme.txt");
         queueSearchOf(folder());
-        frmMain->ActionSearchScExecute();
+        mainWindow->searchFolders();
 
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("没有搜索到可执行文件"));
-        QCOMPARE(messages().first().type, int(mtInformation));
+        QCOMPARE(messages().first().type, int(QMessageBox::Information));
         QCOMPARE(statusText(), QString());
     }
 
@@ -237,12 +237,12 @@ private slots:
         makeFile("a.exe");
         makeFile("b.exe");
         queueSearchOf(folder());
-        UiTestHooks::queueAnswer(mrNo);
-        frmMain->ActionSearchScExecute();
+        UiTestHooks::queueAnswer(QMessageBox::No);
+        mainWindow->searchFolders();
 
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("找到2个可执行文件，要进行分类么？"));
-        QCOMPARE(messages().first().type, int(mtConfirmation));
+        QCOMPARE(messages().first().type, int(QMessageBox::Question));
         QVERIFY(storedShortCuts("Tools").isEmpty());
         QCOMPARE(statusText(), QString());
     }
@@ -252,15 +252,15 @@ private slots:
         const QString first = makeFile("first.exe");
         const QString second = makeFile("sub/second.exe");
         m_world->clickTab("Tools");
-        QList<Offer> offers;
+        QList<offer> offers;
         queueSearchOf(folder(), true);
-        UiTestHooks::queueAnswer(mrYes);
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
         queueEditor(offers, [](QDialog& editor) {
             editorCategories(editor)->setCurrentText("Games");
             return pressCancel(editor);
         });
         queueEditor(offers, pressOk);
-        frmMain->ActionSearchScExecute();
+        mainWindow->searchFolders();
 
         QCOMPARE(offers.size(), 2);
         QCOMPARE(offers[0].category, QString("Tools"));
@@ -268,31 +268,31 @@ private slots:
         QCOMPARE(offers[0].file, first);
         QCOMPARE(offers[1].category, QString("Games"));
         QCOMPARE(offers[1].file, second);
-        QVERIFY(!dm->ShortCutExists(first));
-        const TQShortCutList games = storedShortCuts("Games");
+        QVERIFY(!store().shortcutExists(first));
+        const ShortcutList games = storedShortCuts("Games");
         QCOMPARE(games.size(), 1);
-        QCOMPARE(games.first().FileName, second);
-        QCOMPARE(games.first().DisplayName, QString("second"));
+        QCOMPARE(games.first().fileName, second);
+        QCOMPARE(games.first().displayName, QString("second"));
     }
 
     void duplicateIsWarnedAndTheBatchGoesOn() {
         const QString known = makeFile("known.exe");
         const QString fresh = makeFile("sub/fresh.exe");
-        store("Tools", known);
+        storeProgram("Tools", known);
         m_world->clickTab("Tools");
-        QList<Offer> offers;
+        QList<offer> offers;
         queueSearchOf(folder(), true);
-        UiTestHooks::queueAnswer(mrYes);
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
         queueEditor(offers, pressOk);
         queueEditor(offers, pressOk);
-        frmMain->ActionSearchScExecute();
+        mainWindow->searchFolders();
 
         QCOMPARE(offers.size(), 2);
         QCOMPARE(offers[1].status, QString("正在处理1/2个文件"));
         QCOMPARE(messages().size(), 2);
         QCOMPARE(messages()[1].text, QString("已经存在的应用程序！"));
-        QCOMPARE(messages()[1].type, int(mtWarning));
-        QVERIFY(dm->ShortCutExists(fresh));
+        QCOMPARE(messages()[1].type, int(QMessageBox::Warning));
+        QVERIFY(store().shortcutExists(fresh));
         QCOMPARE(storedShortCuts("Tools").size(), 2);
         QCOMPARE(statusText(), QString("批量处理文件结束。"));
         // The selected category shows what the batch added to it.
@@ -307,15 +307,15 @@ private slots:
 
     void withoutCurrentCategoryTheFirstIsProposed() {
         const QString find = makeFile("tool.exe");
-        QList<Offer> offers;
+        QList<offer> offers;
         queueSearchOf(folder());
-        UiTestHooks::queueAnswer(mrYes);
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
         queueEditor(offers, pressOk);
-        frmMain->ActionSearchScExecute();
+        mainWindow->searchFolders();
 
         QCOMPARE(offers.size(), 1);
         QCOMPARE(offers[0].category, QString("Tools"));
-        QCOMPARE(storedShortCuts("Tools").value(0).FileName, find);
+        QCOMPARE(storedShortCuts("Tools").value(0).fileName, find);
         QVERIFY(storedShortCuts("").isEmpty());
     }
 };
@@ -338,11 +338,11 @@ void TestBatchSearch::cancelInTheProgressDialogEndsTheCommand() {
         QWidget* dialog = shownProgressDialog();
         if (pressed || dialog == nullptr || !pausing.reached.tryAcquire())
             return;
-        QTRY_VERIFY(widget<QLabel>(*dialog, "RzLabelCount")->text() == "已找到2个文件");
-        view.folder = widget<QLabel>(*dialog, "RzLabelFolder")->toolTip();
-        view.count = widget<QLabel>(*dialog, "RzLabelCount")->text();
+        QTRY_VERIFY(widget<QLabel>(*dialog, "countLabel")->text() == "已找到2个文件");
+        view.folder = widget<QLabel>(*dialog, "folderLabel")->toolTip();
+        view.count = widget<QLabel>(*dialog, "countLabel")->text();
         QPushButton* cancel =
-            widget<QDialogButtonBox>(*dialog, "RzDialogButtons1")->button(QDialogButtonBox::Cancel);
+            widget<QDialogButtonBox>(*dialog, "buttonBar")->button(QDialogButtonBox::Cancel);
         view.cancelCaption = cancel->text();
         const QCursor* cursor = QGuiApplication::overrideCursor();
         view.busyCursor = cursor && cursor->shape() == Qt::WaitCursor;
@@ -351,7 +351,7 @@ void TestBatchSearch::cancelInTheProgressDialogEndsTheCommand() {
         pausing.release.release();
     });
     watcher.start(20);
-    frmMain->ActionSearchScExecute();
+    mainWindow->searchFolders();
     watcher.stop();
     setPlatform(&m_world->sandbox.platform);
 
@@ -368,19 +368,19 @@ void TestBatchSearch::cancelInTheProgressDialogEndsTheCommand() {
 }
 
 void TestBatchSearch::maskDropDownOffersTheChoices() {
-    TfrmSearch dialog;
-    auto* menu = widget<QMenu>(dialog, "MaskMenu");
+    SearchDialog dialog;
+    auto* menu = widget<QMenu>(dialog, "maskMenu");
     QStringList choices;
     for (const QAction* choice : menu->actions())
         choices << choice->text().replace("&&", "&");
     QCOMPARE(choices, QStringList({"*.exe", "*.exe;*.com;*.bat", "*.AppImage", "可执行文件"}));
-    widget<QAction>(dialog, "RzEditFileChoices")->trigger();
+    widget<QAction>(dialog, "maskChoicesButton")->trigger();
     QVERIFY(menu->isVisible());
     menu->actions().at(1)->trigger();
     menu->hide();
-    edit(dialog, "RzButtonEditPath")->setText(folder());
-    QCOMPARE(pressOk(dialog), mrOk);
-    QCOMPARE(dialog.SearchInfo.Mask, QString("*.exe;*.com;*.bat"));
+    edit(dialog, "folderEdit")->setText(folder());
+    QCOMPARE(pressOk(dialog), QDialog::Accepted);
+    QCOMPARE(dialog.searchInfo.mask, QString("*.exe;*.com;*.bat"));
 }
 
 void TestBatchSearch::severalPatternsFindEachKind() {
@@ -388,12 +388,12 @@ void TestBatchSearch::severalPatternsFindEachKind() {
     makeFile("b.BAT");
     makeFile("c.txt");
     UiTestHooks::queueDialog([this](QDialog& dialog) {
-        edit(dialog, "RzButtonEditPath")->setText(folder());
-        edit(dialog, "RzEditFile")->setText("*.exe; *.bat");
+        edit(dialog, "folderEdit")->setText(folder());
+        edit(dialog, "maskEdit")->setText("*.exe; *.bat");
         return pressOk(dialog);
     });
-    UiTestHooks::queueAnswer(mrNo);
-    frmMain->ActionSearchScExecute();
+    UiTestHooks::queueAnswer(QMessageBox::No);
+    mainWindow->searchFolders();
     QCOMPARE(messages().value(0).text, QString("找到2个可执行文件，要进行分类么？"));
 }
 

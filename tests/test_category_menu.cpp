@@ -1,6 +1,6 @@
 #include "AppWorld.h"
-#include "TrayMenu.h"
-#include "uUiKit.h"
+#include "TrayMenuDriver.h"
+#include "UiKit.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -16,7 +16,7 @@ QList<UiTestHooks::ShownMessage> messages() {
 }
 
 QMenu* tabMenu() {
-    return widget<QMenu>(*frmMain, "PopupMenu3");
+    return widget<QMenu>(*mainWindow, "categoryMenu");
 }
 
 QImage shown(const QIcon& icon) {
@@ -24,7 +24,7 @@ QImage shown(const QIcon& icon) {
 }
 
 QImage categoryPicture(int index) {
-    return shown(QIcon(QPixmap::fromImage(dm->ImageList1.Image(index))));
+    return shown(QIcon(QPixmap::fromImage(store().categoryPictures.image(index))));
 }
 
 // What the dialog showed when it opened.
@@ -39,12 +39,12 @@ struct EditorView {
 EditorView viewOf(QDialog& dialog) {
     EditorView view;
     view.title = dialog.windowTitle();
-    view.name = widget<QLineEdit>(dialog, "RzEdit1")->text();
+    view.name = widget<QLineEdit>(dialog, "nameEdit")->text();
     const QList<QListWidgetItem*> chosen =
-        widget<QListWidget>(dialog, "RzListView1")->selectedItems();
+        widget<QListWidget>(dialog, "pictureList")->selectedItems();
     view.picture = chosen.isEmpty() ? -1 : chosen.first()->data(Qt::UserRole).toInt();
     view.okCaption =
-        widget<QDialogButtonBox>(dialog, "RzDialogButtons1")->button(QDialogButtonBox::Ok)->text();
+        widget<QDialogButtonBox>(dialog, "buttonBar")->button(QDialogButtonBox::Ok)->text();
     dialog.show();
     dialog.activateWindow();
     QApplication::setActiveWindow(&dialog);
@@ -81,7 +81,7 @@ private slots:
         m_world->addGroup("A", 1);
         m_world->addGroup("B", 2);
         m_world->addGroup("C", 3);
-        frmMain->LoadGroupTabs();
+        mainWindow->loadCategoryTabs();
         m_world->addShortCut("B", "b one", "/nowhere/b1.sh");
         m_world->addShortCut("B", "b two", "/nowhere/b2.sh");
         m_world->addShortCut("A", "a one", "/nowhere/a1.sh");
@@ -95,7 +95,7 @@ private slots:
         for (const QAction* item : tabMenu()->actions())
             captions << (item->isSeparator() ? "-" : item->text());
         QCOMPARE(captions, QStringList({"重命名...", "更换图标...", "-", "删除"}));
-        QCOMPARE(frmMain->CurrentGroupName(), QString("B"));
+        QCOMPARE(mainWindow->currentCategoryName(), QString("B"));
         QCOMPARE(m_world->listCaptions(), QStringList({"b one", "b two"}));
         tabMenu()->hide();
     }
@@ -107,7 +107,7 @@ private slots:
         EditorView view;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
             view = viewOf(dialog);
-            widget<QLineEdit>(dialog, "RzEdit1")->setText("B'new");
+            widget<QLineEdit>(dialog, "nameEdit")->setText("B'new");
             return pressOk(dialog);
         });
         menuItem("重命名...")->trigger();
@@ -116,9 +116,9 @@ private slots:
         QCOMPARE(view.name, QString("B"));
         QCOMPARE(view.picture, 2);
         QCOMPARE(view.okCaption, QString("确定"));
-        QCOMPARE(view.focused, QString("RzEdit1"));
+        QCOMPARE(view.focused, QString("nameEdit"));
         QCOMPARE(m_world->tabNames(), QStringList({"A", "B'new", "C"}));
-        QCOMPARE(frmMain->CurrentGroupName(), QString("B'new"));
+        QCOMPARE(mainWindow->currentCategoryName(), QString("B'new"));
         QCOMPARE(m_world->listCaptions(), QStringList({"b one", "b two"}));
         QCOMPARE(storedShortCuts("B'new").size(), 2);
         QVERIFY(storedShortCuts("B").isEmpty());
@@ -137,12 +137,12 @@ private slots:
         const QString longName = QString("长").repeated(300);
         rightClickTab("B");
         UiTestHooks::queueDialog([&](QDialog& dialog) {
-            widget<QLineEdit>(dialog, "RzEdit1")->setText(longName);
+            widget<QLineEdit>(dialog, "nameEdit")->setText(longName);
             return pressOk(dialog);
         });
         menuItem("重命名...")->trigger();
 
-        QCOMPARE(frmMain->CurrentGroupName(), longName);
+        QCOMPARE(mainWindow->currentCategoryName(), longName);
         QCOMPARE(m_world->listCaptions(), QStringList({"b one", "b two"}));
         QCOMPARE(storedShortCuts(longName).size(), 2);
     }
@@ -154,22 +154,22 @@ private slots:
         int refused = -1;
         QString keptName;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
-            widget<QLineEdit>(dialog, "RzEdit1")->setText("C");
+            widget<QLineEdit>(dialog, "nameEdit")->setText("C");
             refused = pressOk(dialog);
-            keptName = widget<QLineEdit>(dialog, "RzEdit1")->text();
-            widget<QLineEdit>(dialog, "RzEdit1")->setText("B");
-            widget<QListWidget>(dialog, "RzListView1")->item(7)->setSelected(true);
+            keptName = widget<QLineEdit>(dialog, "nameEdit")->text();
+            widget<QLineEdit>(dialog, "nameEdit")->setText("B");
+            widget<QListWidget>(dialog, "pictureList")->item(7)->setSelected(true);
             return pressOk(dialog);
         });
         menuItem("重命名...")->trigger();
 
-        QCOMPARE(refused, int(mrCancel));
+        QCOMPARE(refused, int(QDialog::Rejected));
         QCOMPARE(keptName, QString("C"));
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages()[0].text, QString("已经存在的分类！"));
-        QCOMPARE(messages()[0].type, int(mtError));
+        QCOMPARE(messages()[0].type, int(QMessageBox::Critical));
         QCOMPARE(m_world->tabNames(), QStringList({"A", "B", "C"}));
-        QCOMPARE(storedGroups()[1].ImageIndex, 7);
+        QCOMPARE(storedGroups()[1].pictureIndex, 7);
         QCOMPARE(storedShortCuts("B").size(), 2);
         QCOMPARE(storedShortCuts("C").size(), 0);
     }
@@ -179,17 +179,17 @@ private slots:
         EditorView view;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
             view = viewOf(dialog);
-            widget<QListWidget>(dialog, "RzListView1")->item(9)->setSelected(true);
+            widget<QListWidget>(dialog, "pictureList")->item(9)->setSelected(true);
             return pressOk(dialog);
         });
         menuItem("更换图标...")->trigger();
 
         QCOMPARE(view.name, QString("C"));
         QCOMPARE(view.picture, 3);
-        QCOMPARE(view.focused, QString("RzListView1"));
+        QCOMPARE(view.focused, QString("pictureList"));
         QCOMPARE(m_world->tabNames(), QStringList({"A", "B", "C"}));
         QCOMPARE(shown(m_world->tabs()->item(2)->icon()), categoryPicture(9));
-        QCOMPARE(storedGroups()[2].ImageIndex, 9);
+        QCOMPARE(storedGroups()[2].pictureIndex, 9);
         openTrayMenu();
         QAction* trayCategory = nullptr;
         for (QAction* item : trayMenu()->actions())
@@ -202,19 +202,19 @@ private slots:
     void cancelChangesNothing() {
         rightClickTab("A");
         UiTestHooks::queueDialog([](QDialog& dialog) {
-            widget<QLineEdit>(dialog, "RzEdit1")->setText("Z");
+            widget<QLineEdit>(dialog, "nameEdit")->setText("Z");
             return pressCancel(dialog);
         });
         menuItem("重命名...")->trigger();
 
         QCOMPARE(storedGroupNames(), QStringList({"A", "B", "C"}));
-        QCOMPARE(storedGroups()[0].ImageIndex, 1);
+        QCOMPARE(storedGroups()[0].pictureIndex, 1);
         QCOMPARE(storedShortCuts("A").size(), 1);
     }
 
     void deleteInTheMenuIsTheDeleteCommand() {
         rightClickTab("C");
-        UiTestHooks::queueAnswer(mrYes);
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
         menuItem("删除")->trigger();
         QCOMPARE(messages().value(0).text, QString("确定要删除分类[C]"));
         QCOMPARE(storedGroupNames(), QStringList({"A", "B"}));

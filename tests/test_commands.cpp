@@ -1,6 +1,6 @@
 #include "AppWorld.h"
-#include "uCommon.h"
-#include "uUiKit.h"
+#include "FileTools.h"
+#include "UiKit.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,7 +32,7 @@ struct CommandWorld {
     }
     // Rebuilds the tabs from the store and selects `group`.
     void showGroup(const QString& group) {
-        frmMain->LoadGroupTabs();
+        mainWindow->loadCategoryTabs();
         world.clickTab(group);
     }
     void select(const QList<int>& rows) {
@@ -40,7 +40,7 @@ struct CommandWorld {
             world.list()->item(row)->setSelected(true);
     }
     int imageOf(int row) const {
-        return world.list()->item(row)->data(TfrmMain::ImageIndexRole).toInt();
+        return world.list()->item(row)->data(MainWindow::PictureIndexRole).toInt();
     }
 };
 
@@ -60,8 +60,8 @@ void queueAnswers(const QList<int>& answers) {
 
 QStringList storedDisplayNames(const QString& group) {
     QStringList names;
-    for (const TQShortCut& record : storedShortCuts(group))
-        names.append(record.DisplayName);
+    for (const Shortcut& record : storedShortCuts(group))
+        names.append(record.displayName);
     return names;
 }
 
@@ -104,8 +104,8 @@ private slots:
     void deleteCategoryWithoutCurrentCategoryAsksNothing() {
         CommandWorld w;
         w.world.addGroup("A");
-        frmMain->LoadGroupTabs();
-        frmMain->ActionDelGroupExecute();
+        mainWindow->loadCategoryTabs();
+        mainWindow->removeCategory();
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
         QCOMPARE(w.world.tabNames(), QStringList({"A"}));
     }
@@ -114,11 +114,11 @@ private slots:
         CommandWorld w;
         w.world.addGroup("A");
         w.showGroup("A");
-        queueAnswers({mrNo});
-        frmMain->ActionDelGroupExecute();
-        QCOMPARE(shownMessages(), Shown({{"确定要删除分类[A]", mtConfirmation}}));
+        queueAnswers({QMessageBox::No});
+        mainWindow->removeCategory();
+        QCOMPARE(shownMessages(), Shown({{"确定要删除分类[A]", QMessageBox::Question}}));
         QCOMPARE(storedGroupNames(), QStringList({"A"}));
-        QCOMPARE(frmMain->CurrentGroupName(), QString("A"));
+        QCOMPARE(mainWindow->currentCategoryName(), QString("A"));
     }
 
     void deleteCategoryKeepsItsShortCutsForALaterOne() {
@@ -128,10 +128,10 @@ private slots:
         w.addProgram("工具", "one", "p/one.sh");
         w.addProgram("工具", "two", "p/two.sh");
         w.showGroup("工具");
-        queueAnswers({mrYes});
-        frmMain->ActionDelGroupExecute();
+        queueAnswers({QMessageBox::Yes});
+        mainWindow->removeCategory();
 
-        QCOMPARE(shownMessages(), Shown({{"确定要删除分类[工具]", mtConfirmation}}));
+        QCOMPARE(shownMessages(), Shown({{"确定要删除分类[工具]", QMessageBox::Question}}));
         QCOMPARE(w.world.tabNames(), QStringList({"A"}));
         QVERIFY(w.world.tabs()->selectedItems().isEmpty());
         QCOMPARE(w.world.listCaptions(), QStringList({"one", "two"}));
@@ -149,9 +149,10 @@ private slots:
             w.addProgram("G", name, QString("p/%1.bat").arg(name));
         w.showGroup("G");
         w.select({0, 2, 3});
-        queueAnswers({mrYes});
-        frmMain->ActionDelScExecute();
-        QCOMPARE(shownMessages(), Shown({{" 确定删除选中的快速启动项目？", mtConfirmation}}));
+        queueAnswers({QMessageBox::Yes});
+        mainWindow->removeShortcut();
+        QCOMPARE(shownMessages(),
+                 Shown({{" 确定删除选中的快速启动项目？", QMessageBox::Question}}));
         QCOMPARE(storedDisplayNames("G"), QStringList({"b"}));
         QCOMPARE(w.world.listCaptions(), QStringList({"b"}));
     }
@@ -165,8 +166,8 @@ private slots:
         QCOMPARE(w.imageOf(0), int(PictureBat));
         QFile::remove(vanishing);
         w.select({0, 1});
-        queueAnswers({mrNo});
-        frmMain->ActionDelScExecute();
+        queueAnswers({QMessageBox::No});
+        mainWindow->removeShortcut();
         QCOMPARE(UiTestHooks::shownMessages().size(), 1);
         QCOMPARE(storedDisplayNames("G"), QStringList({"a", "b"}));
         QCOMPARE(w.world.listCaptions(), QStringList({"a", "b"}));
@@ -181,10 +182,10 @@ private slots:
             w.addProgram("G", name, QString("p/%1.bat").arg(name));
         w.showGroup("G");
         w.select({0, 1, 2});
-        dm->DeleteShortCut(*frmMain->SelectedShortCuts().at(1));
-        queueAnswers({mrYes});
-        frmMain->findChild<QAction*>("ActionDelSc")->trigger();
-        QCOMPARE(shownMessages(), Shown({{" 确定删除选中的快速启动项目？", mtConfirmation},
+        store().deleteShortcut(*mainWindow->selectedShortcuts().at(1));
+        queueAnswers({QMessageBox::Yes});
+        mainWindow->findChild<QAction*>("deleteShortcutAction")->trigger();
+        QCOMPARE(shownMessages(), Shown({{" 确定删除选中的快速启动项目？", QMessageBox::Question},
                                          {"Update failed.", -2}}));
         QCOMPARE(storedDisplayNames("G"), QStringList({"c"}));
         QCOMPARE(w.world.listCaptions(), QStringList({"a", "b", "c"}));
@@ -192,9 +193,9 @@ private slots:
 
     void commandsWithoutSelectionDoNothing_data() {
         QTest::addColumn<QString>("action");
-        QTest::newRow("delete") << "ActionDelSc";
-        QTest::newRow("physical delete") << "ActionDeltree";
-        QTest::newRow("open folder") << "ActionOpenFolder";
+        QTest::newRow("delete") << "deleteShortcutAction";
+        QTest::newRow("physical delete") << "deleteFolderAction";
+        QTest::newRow("open folder") << "openFolderAction";
     }
     void commandsWithoutSelectionDoNothing() {
         QFETCH(QString, action);
@@ -203,7 +204,7 @@ private slots:
         const QString vanishing = w.addProgram("G", "a", "p/a.bat");
         w.showGroup("G");
         QFile::remove(vanishing);
-        frmMain->findChild<QAction*>(action)->trigger();
+        mainWindow->findChild<QAction*>(action)->trigger();
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
         QCOMPARE(storedDisplayNames("G"), QStringList({"a"}));
         QCOMPARE(w.imageOf(0), int(PictureBat)); // not reloaded
@@ -214,9 +215,11 @@ private slots:
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<bool>("shortCutKept");
         QTest::addColumn<bool>("folderKept");
-        QTest::newRow("no at first") << QList<int>{mrNo} << true << true;
-        QTest::newRow("no at folder") << QList<int>{mrYes, mrNo} << false << true;
-        QTest::newRow("yes at folder") << QList<int>{mrYes, mrYes} << false << false;
+        QTest::newRow("no at first") << QList<int>{QMessageBox::No} << true << true;
+        QTest::newRow("no at folder")
+            << QList<int>{QMessageBox::Yes, QMessageBox::No} << false << true;
+        QTest::newRow("yes at folder")
+            << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << false << false;
     }
     void physicalDeleteFollowsTheAnswers() {
         QFETCH(QList<int>, answers);
@@ -230,12 +233,12 @@ private slots:
         w.showGroup("G");
         w.select({0});
         queueAnswers(answers);
-        frmMain->ActionDeltreeExecute();
+        mainWindow->deleteWithFolder();
 
         const QString folder = w.root() + "/Apps/Tool/";
-        Shown expected = {{PhysicalDeleteQuestion, mtConfirmation}};
+        Shown expected = {{PhysicalDeleteQuestion, QMessageBox::Question}};
         if (answers.size() > 1)
-            expected.append({folderQuestion(folder), mtConfirmation});
+            expected.append({folderQuestion(folder), QMessageBox::Question});
         QCOMPARE(shownMessages(), expected);
         const QStringList kept = shortCutKept ? QStringList{"tool", "other"} : QStringList{"other"};
         QCOMPARE(storedDisplayNames("G"), kept);
@@ -249,11 +252,13 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QList<int>>("enterAnswers");
-        QTest::newRow("delete category")
-            << "ActionDelGroup" << QList<int>{mrNo} << QList<int>{mrYes};
-        QTest::newRow("delete shortcuts") << "ActionDelSc" << QList<int>{mrNo} << QList<int>{mrYes};
+        QTest::newRow("delete category") << "deleteCategoryAction" << QList<int>{QMessageBox::No}
+                                         << QList<int>{QMessageBox::Yes};
+        QTest::newRow("delete shortcuts") << "deleteShortcutAction" << QList<int>{QMessageBox::No}
+                                          << QList<int>{QMessageBox::Yes};
         QTest::newRow("physical delete")
-            << "ActionDeltree" << QList<int>{mrYes, mrNo} << QList<int>{mrNo, mrNo};
+            << "deleteFolderAction" << QList<int>{QMessageBox::Yes, QMessageBox::No}
+            << QList<int>{QMessageBox::No, QMessageBox::No};
     }
     void enterAnswerOfEachQuestion() {
         QFETCH(QString, action);
@@ -265,7 +270,7 @@ private slots:
         w.showGroup("G");
         w.select({0});
         queueAnswers(answers);
-        frmMain->findChild<QAction*>(action)->trigger();
+        mainWindow->findChild<QAction*>(action)->trigger();
         QList<int> shown;
         for (const UiTestHooks::ShownMessage& message : UiTestHooks::shownMessages())
             shown.append(message.enterAnswer);
@@ -279,22 +284,23 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("answer");
         QTest::newRow("default No, Enter")
-            << int(DefaultNo) << int(Qt::Key_Return) << int(QMessageBox::No);
+            << int(QMessageBox::No) << int(Qt::Key_Return) << int(QMessageBox::No);
         QTest::newRow("default No, keypad Enter")
-            << int(DefaultNo) << int(Qt::Key_Enter) << int(QMessageBox::No);
+            << int(QMessageBox::No) << int(Qt::Key_Enter) << int(QMessageBox::No);
         QTest::newRow("default No, Esc")
-            << int(DefaultNo) << int(Qt::Key_Escape) << int(QMessageBox::No);
+            << int(QMessageBox::No) << int(Qt::Key_Escape) << int(QMessageBox::No);
         QTest::newRow("default Yes, Enter")
-            << int(DefaultYes) << int(Qt::Key_Return) << int(QMessageBox::Yes);
+            << int(QMessageBox::Yes) << int(Qt::Key_Return) << int(QMessageBox::Yes);
         QTest::newRow("default Yes, Esc")
-            << int(DefaultYes) << int(Qt::Key_Escape) << int(QMessageBox::No);
+            << int(QMessageBox::Yes) << int(Qt::Key_Escape) << int(QMessageBox::No);
     }
     void keysOnTheQuestionBox() {
         QFETCH(int, defaultAnswer);
         QFETCH(int, key);
         QFETCH(int, answer);
-        const std::unique_ptr<QMessageBox> box = QuestionBox(
-            folderQuestion("E:\\Apps\\Tool\\"), mtConfirmation, TDefaultAnswer(defaultAnswer));
+        const std::unique_ptr<QMessageBox> box =
+            questionBox(folderQuestion("E:\\Apps\\Tool\\"), QMessageBox::Question,
+                        QMessageBox::StandardButton(defaultAnswer));
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
         QWidget* focused = QApplication::focusWidget();
@@ -346,17 +352,17 @@ private slots:
         w.select({0, 1});
         // Only the other folder's question is answered, and with No: should the protected
         // folder be asked about, it is not deleted either.
-        queueAnswers({mrYes, mrNo});
-        frmMain->ActionDeltreeExecute();
+        queueAnswers({QMessageBox::Yes, QMessageBox::No});
+        mainWindow->deleteWithFolder();
 
         const QString kept = QStringLiteral("目录[") + folder + QStringLiteral("]不能物理删除：") +
-                             FolderKeptReason(folder) +
+                             folderKeptReason(folder) +
                              QStringLiteral("。快捷方式已删除，目录和其中的文件都保留；"
                                             "如确需删除其中的文件，请在文件管理器中逐个删除。");
-        const QPair<QString, int> keptMessage{kept, mtWarning};
+        const QPair<QString, int> keptMessage{kept, QMessageBox::Warning};
         const QPair<QString, int> otherQuestion{folderQuestion(w.root() + "/Other/"),
-                                                mtConfirmation};
-        Shown expected = {{PhysicalDeleteQuestion, mtConfirmation}};
+                                                QMessageBox::Question};
+        Shown expected = {{PhysicalDeleteQuestion, QMessageBox::Question}};
         if (program < other)
             expected << keptMessage << otherQuestion;
         else
@@ -377,13 +383,13 @@ private slots:
         w.addProgram("G", "b", "Apps/Both/b.sh");
         w.showGroup("G");
         w.select({0, 1});
-        queueAnswers({mrYes, mrYes, mrYes});
-        frmMain->ActionDeltreeExecute();
+        queueAnswers({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
+        mainWindow->deleteWithFolder();
         const QString folder = w.root() + "/Apps/Both/";
-        QCOMPARE(shownMessages(), Shown({{PhysicalDeleteQuestion, mtConfirmation},
-                                         {folderQuestion(folder), mtConfirmation},
-                                         {folderQuestion(folder), mtConfirmation},
-                                         {folderFailure(folder), mtError}}));
+        QCOMPARE(shownMessages(), Shown({{PhysicalDeleteQuestion, QMessageBox::Question},
+                                         {folderQuestion(folder), QMessageBox::Question},
+                                         {folderQuestion(folder), QMessageBox::Question},
+                                         {folderFailure(folder), QMessageBox::Critical}}));
         QVERIFY(storedDisplayNames("G").isEmpty());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(QFileInfo::exists(w.root() + "/Apps"));
@@ -395,11 +401,11 @@ private slots:
         w.world.addShortCut("G", "bare", "tool.bat");
         w.showGroup("G");
         w.select({0});
-        queueAnswers({mrYes, mrYes});
-        frmMain->ActionDeltreeExecute();
-        QCOMPARE(shownMessages(), Shown({{PhysicalDeleteQuestion, mtConfirmation},
-                                         {"确定删除目录?", mtConfirmation},
-                                         {"删除目录[]失败！", mtError}}));
+        queueAnswers({QMessageBox::Yes, QMessageBox::Yes});
+        mainWindow->deleteWithFolder();
+        QCOMPARE(shownMessages(), Shown({{PhysicalDeleteQuestion, QMessageBox::Question},
+                                         {"确定删除目录?", QMessageBox::Question},
+                                         {"删除目录[]失败！", QMessageBox::Critical}}));
         QVERIFY(storedDisplayNames("G").isEmpty());
         QVERIFY(QFileInfo::exists(w.world.sandbox.exeDir()));
     }
@@ -415,10 +421,11 @@ private slots:
         w.showGroup("G");
         QCOMPARE(w.imageOf(0), int(PictureOther));
         w.select({0});
-        queueAnswers({mrYes, mrYes});
-        frmMain->ActionDeltreeExecute();
-        QCOMPARE(shownMessages(), Shown({{PhysicalDeleteQuestion, mtConfirmation},
-                                         {folderQuestion(drive + "/Apps/Tool/"), mtConfirmation}}));
+        queueAnswers({QMessageBox::Yes, QMessageBox::Yes});
+        mainWindow->deleteWithFolder();
+        QCOMPARE(shownMessages(),
+                 Shown({{PhysicalDeleteQuestion, QMessageBox::Question},
+                        {folderQuestion(drive + "/Apps/Tool/"), QMessageBox::Question}}));
         QVERIFY(!QFileInfo::exists(drive + "/Apps/Tool"));
         QVERIFY(QFileInfo::exists(drive + "/keep.txt"));
     }
@@ -445,7 +452,7 @@ private slots:
         w.world.addShortCut("G", "tool", stored.replace("ROOT", w.root()));
         w.showGroup("G");
         w.select({0});
-        frmMain->ActionOpenFolderExecute();
+        mainWindow->openProgramFolder();
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
         if (opened.isEmpty()) {
             QVERIFY(w.recorder.calls.empty());
@@ -468,7 +475,7 @@ private slots:
         w.addProgram("G", "c", "C/c.sh");
         w.showGroup("G");
         w.select({2, 1});
-        frmMain->ActionOpenFolderExecute();
+        mainWindow->openProgramFolder();
         QCOMPARE(int(w.recorder.calls.size()), 1);
         QCOMPARE(QString::fromStdString(w.recorder.calls.front().file), w.root() + "/B/");
     }
@@ -478,18 +485,18 @@ private slots:
         w.world.addGroup("G");
         const QString vanishing = w.addProgram("G", "a", "p/a.bat");
         w.showGroup("G");
-        queueAnswers({mrYes});
-        frmMain->ActionDelGroupExecute();
+        queueAnswers({QMessageBox::Yes});
+        mainWindow->removeCategory();
         QFile::remove(vanishing);
         w.addProgram("G", "b", "p/b.bat");
-        frmMain->ActionRefreshExecute();
+        mainWindow->refreshList();
         QCOMPARE(w.world.listCaptions(), QStringList({"a"}));
         QCOMPARE(w.imageOf(0), int(PictureBat));
 
         w.world.addGroup("G");
         w.showGroup("G");
         w.addProgram("G", "c", "p/c.bat");
-        frmMain->ActionRefreshExecute();
+        mainWindow->refreshList();
         QCOMPARE(w.world.listCaptions(), QStringList({"a", "b", "c"}));
         QCOMPARE(w.imageOf(0), int(PictureMissing));
     }

@@ -1,6 +1,6 @@
+#include "DriveVariable.h"
+#include "FileTools.h"
 #include "TestSupport.h"
-#include "uCommon.h"
-#include "uEnvironment.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,7 +16,7 @@
 
 namespace {
 
-// Records the shape of the application cursor whenever DeleteTree asks about a file.
+// Records the shape of the application cursor whenever deleteTree asks about a file.
 class CursorWatchingPlatform : public TestPlatform {
 public:
     QList<Qt::CursorShape> shapes;
@@ -66,7 +66,7 @@ QStringList entryNamesOf(int folder) {
     QStringList names;
     if (DIR* entries = ::fdopendir(::dup(folder))) {
         while (const dirent* entry = ::readdir(entries))
-            if (!IsDotEntry(QString::fromLocal8Bit(entry->d_name)))
+            if (!isDotEntry(QString::fromLocal8Bit(entry->d_name)))
                 names.append(QString::fromLocal8Bit(entry->d_name));
         ::closedir(entries);
     }
@@ -154,7 +154,7 @@ void TestCommon::extractFileNameNoExt_data() {
 void TestCommon::extractFileNameNoExt() {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(ExtractFileNameNoExt(path), expected);
+    QCOMPARE(::extractFileNameNoExt(path), expected);
 }
 
 void TestCommon::extractFolderPart_data() {
@@ -176,7 +176,7 @@ void TestCommon::extractFolderPart_data() {
 void TestCommon::extractFolderPart() {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(ExtractFolderPart(path), expected);
+    QCOMPARE(::extractFolderPart(path), expected);
 }
 
 void TestCommon::lowerCaseExtension_data() {
@@ -196,7 +196,7 @@ void TestCommon::lowerCaseExtension_data() {
 void TestCommon::lowerCaseExtension() {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(LowerCaseExtension(path), expected);
+    QCOMPARE(::lowerCaseExtension(path), expected);
 }
 
 void TestCommon::shownNameIsCappedStoredNameKept_data() {
@@ -219,7 +219,7 @@ void TestCommon::shownNameIsCappedStoredNameKept_data() {
 void TestCommon::shownNameIsCappedStoredNameKept() {
     QFETCH(QString, name);
     QFETCH(QString, shown);
-    QCOMPARE(ShownName(name), shown);
+    QCOMPARE(shownName(name), shown);
 }
 
 void TestCommon::failedLaunchSaysWhy_data() {
@@ -255,7 +255,7 @@ void TestCommon::failedLaunchSaysWhy() {
         if (executable)
             QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    const QString message = errorOf([&] { LaunchProgram(program, parameters); });
+    const QString message = errorOf([&] { launchProgram(program, parameters); });
     QVERIFY2(message.startsWith("无法启动" + program + "：") && message.contains(reason),
              qPrintable(message.left(300)));
 }
@@ -281,7 +281,7 @@ void TestCommon::shownPathKeepsBothEnds_data() {
 void TestCommon::shownPathKeepsBothEnds() {
     QFETCH(QString, path);
     QFETCH(QString, shown);
-    QCOMPARE(ShownPath(path), shown);
+    QCOMPARE(shownPath(path), shown);
 }
 
 void TestCommon::launchProgramStartsScriptInItsFolder_data() {
@@ -320,7 +320,7 @@ void TestCommon::launchProgramStartsScriptInItsFolder() {
     const QString script = writeRecorderScript(sandbox.root() + scriptPath, output);
     qputenv("removedrive", drive.toUtf8());
 
-    LaunchProgram(program.replace("<drive>", drive), parameters);
+    launchProgram(program.replace("<drive>", drive), parameters);
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
     const QStringList lines = recordedLines(output);
@@ -344,7 +344,7 @@ void TestCommon::deleteTreeRemovesEverything() {
     sandbox.writeFile("top/sub/deeper/.config/c");
     QDir().mkpath(sandbox.root() + "/top/empty");
 
-    QVERIFY(DeleteTree(sandbox.root() + "/top" + suffix));
+    QVERIFY(deleteTree(sandbox.root() + "/top" + suffix));
     QVERIFY(!QFileInfo::exists(sandbox.root() + "/top"));
 }
 
@@ -356,7 +356,7 @@ void TestCommon::deleteTreeLeavesReadOnlyFileAndItsFolders() {
     const QString readOnly = sandbox.writeFile("top/sub/deeper/locked.txt");
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
 
-    QVERIFY(!DeleteTree(sandbox.root() + "/top"));
+    QVERIFY(!deleteTree(sandbox.root() + "/top"));
 
     QVERIFY(QFileInfo::exists(readOnly));
     QVERIFY(!QFileInfo::exists(sandbox.root() + "/top/sub/deeper/c.txt"));
@@ -379,7 +379,7 @@ void TestCommon::deleteTreeRefusesNothingToDelete() {
     sandbox.writeFile("file.txt");
     const QString path = relativePath.isEmpty() ? QString() : sandbox.root() + "/" + relativePath;
 
-    QVERIFY(!DeleteTree(path));
+    QVERIFY(!deleteTree(path));
     QVERIFY(QFileInfo::exists(sandbox.root() + "/file.txt"));
     QVERIFY(QFileInfo::exists(sandbox.exeDir()));
 }
@@ -394,9 +394,9 @@ void TestCommon::deleteTreeNeverFollowsLinks() {
     QVERIFY(QFile::link(sandbox.root() + "/gone", sandbox.root() + "/top/broken-link"));
     QVERIFY(QFile::link(outside, sandbox.root() + "/folder-link"));
 
-    QVERIFY(!DeleteTree(sandbox.root() + "/folder-link"));
-    QVERIFY(!DeleteTree(sandbox.root() + "/folder-link/"));
-    QVERIFY(DeleteTree(sandbox.root() + "/top"));
+    QVERIFY(!deleteTree(sandbox.root() + "/folder-link"));
+    QVERIFY(!deleteTree(sandbox.root() + "/folder-link/"));
+    QVERIFY(deleteTree(sandbox.root() + "/top"));
 
     QVERIFY(!QFileInfo::exists(sandbox.root() + "/top"));
     QVERIFY(QFileInfo::exists(precious));
@@ -424,7 +424,7 @@ void TestCommon::deleteTreeNeverLeavesItsMount() {
         QSKIP(qPrintable(mounted.refusal()));
     sandbox.writeFile("top/sub/deeper/mounted/inner/on-the-mount.txt", "kept");
 
-    QVERIFY(!DeleteTree(top));
+    QVERIFY(!deleteTree(top));
 
     QCOMPARE(fileBytes(mountPoint + "/inner/on-the-mount.txt"), QByteArray("kept"));
     QCOMPARE(fileBytes(outside + "/precious.txt"), QByteArray("kept"));
@@ -456,13 +456,13 @@ void TestCommon::deleteTreeWalksThousandsOfLevels() {
         const QPair<int, int> deepest = deepestOfChain(top);
         ::fchmodat(deepest.first, "bottom.txt", 0644, 0);
         ::close(deepest.first);
-        DeleteTree(top);
+        deleteTree(top);
     });
 
     bool removed = false;
     {
         const OpenFileLimit limit;
-        removed = DeleteTree(top);
+        removed = deleteTree(top);
     }
 
     QCOMPARE(fileBytes(beside), QByteArray("kept"));
@@ -488,10 +488,10 @@ void TestCommon::deleteTreeShowsBusyCursorThenRestores() {
     const QString locked = sandbox.writeFile("top/locked.txt");
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner));
 
-    QVERIFY(!DeleteTree(sandbox.root() + "/top"));
+    QVERIFY(!deleteTree(sandbox.root() + "/top"));
     QVERIFY(!QGuiApplication::overrideCursor());
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(DeleteTree(sandbox.root() + "/top"));
+    QVERIFY(deleteTree(sandbox.root() + "/top"));
     QVERIFY(!QGuiApplication::overrideCursor());
 
     QVERIFY(!watching.shapes.isEmpty());

@@ -1,7 +1,7 @@
+#include "DriveVariable.h"
 #include "KeldaError.h"
+#include "ShortcutStore.h"
 #include "TestSupport.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -37,21 +37,21 @@ QString shortCutFileName(const QString& round, int i) {
 }
 
 // Adds categories and shortcuts until killed; prints each one after its commit.
-void writeUntilKilled(Tdm& store, const QString& round) {
+void writeUntilKilled(ShortcutStore& store, const QString& round) {
     for (int i = 0;; ++i) {
         if (i % 4 == 0) {
             const QString group = QStringLiteral("group %1-%2").arg(round).arg(i);
-            store.AddGroup({group, i % 45});
+            store.addCategory({group, i % 45});
             report("G " + group);
         }
-        TQShortCut shortCut;
-        shortCut.GroupName = WriterGroup;
-        shortCut.FileName = shortCutFileName(round, i);
-        shortCut.DisplayName = "名字 " + shortCut.FileName;
-        shortCut.Parameters = QStringLiteral("-n %1").arg(i);
-        shortCut.IconBitmap = iconFor(i);
-        store.AddShortCut(shortCut);
-        report("S " + shortCut.FileName);
+        Shortcut shortCut;
+        shortCut.categoryName = WriterGroup;
+        shortCut.fileName = shortCutFileName(round, i);
+        shortCut.displayName = "名字 " + shortCut.fileName;
+        shortCut.parameters = QStringLiteral("-n %1").arg(i);
+        shortCut.icon = iconFor(i);
+        store.addShortcut(shortCut);
+        report("S " + shortCut.fileName);
     }
 }
 
@@ -62,9 +62,9 @@ int runStoreWriter(int argc, char** argv) {
     setPlatform(&platform);
     EnvScope environment;
     try {
-        Tdm store;
+        ShortcutStore store;
         report("opening");
-        store.DataModuleCreate();
+        store.open();
         writeUntilKilled(store, qEnvironmentVariable(RoundVariable));
     } catch (const KeldaError& error) {
         report("error " + QString::fromUtf8(error.what()));
@@ -155,30 +155,30 @@ QString integrityOf(const QString& tableFile) {
     return result;
 }
 
-QString errorOpening(Tdm& store) {
+QString errorOpening(ShortcutStore& store) {
     try {
-        store.DataModuleCreate();
+        store.open();
     } catch (const KeldaError& error) {
         return QString::fromUtf8(error.what());
     }
     return {};
 }
 
-QMap<QString, TQShortCut> storedShortCuts(const Tdm& store) {
-    TQShortCutList list;
-    store.LoadShortCuts(WriterGroup, list);
-    QMap<QString, TQShortCut> byFileName;
-    for (const TQShortCut& shortCut : list)
-        byFileName.insert(shortCut.FileName, shortCut);
+QMap<QString, Shortcut> storedShortCuts(const ShortcutStore& store) {
+    ShortcutList list;
+    store.loadShortcuts(WriterGroup, list);
+    QMap<QString, Shortcut> byFileName;
+    for (const Shortcut& shortCut : list)
+        byFileName.insert(shortCut.fileName, shortCut);
     return byFileName;
 }
 
-QStringList storedGroups(const Tdm& store) {
-    TQShortCutGroupList groups;
-    store.LoadGroups(groups);
+QStringList storedGroups(const ShortcutStore& store) {
+    CategoryList groups;
+    store.loadCategories(groups);
     QStringList names;
-    for (const TQShortCutGroup& group : groups)
-        names.append(group.GroupName);
+    for (const Category& group : groups)
+        names.append(group.categoryName);
     return names;
 }
 
@@ -193,15 +193,15 @@ private:
                      int* storedShortCutCount = nullptr) {
         const QString data = sandbox.exeDir() + "/data/";
         {
-            Tdm store;
+            ShortcutStore store;
             QCOMPARE(errorOpening(store), QString());
-            const QMap<QString, TQShortCut> shortCuts = storedShortCuts(store);
+            const QMap<QString, Shortcut> shortCuts = storedShortCuts(store);
             for (const QString& fileName : reported.shortCuts) {
                 QVERIFY2(shortCuts.contains(fileName), qPrintable("lost " + fileName));
-                const TQShortCut& shortCut = shortCuts[fileName];
-                QCOMPARE(shortCut.DisplayName, "名字 " + fileName);
-                QVERIFY(shortCut.Parameters.startsWith("-n "));
-                QCOMPARE(shortCut.IconBitmap.size(), QSize(32, 32));
+                const Shortcut& shortCut = shortCuts[fileName];
+                QCOMPARE(shortCut.displayName, "名字 " + fileName);
+                QVERIFY(shortCut.parameters.startsWith("-n "));
+                QCOMPARE(shortCut.icon.size(), QSize(32, 32));
             }
             const QStringList groups = storedGroups(store);
             for (const QString& group : reported.groups)

@@ -1,8 +1,8 @@
 #include "AppWorld.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
-#include "uUiKit.h"
-#include "udMenuItem.h"
+#include "DriveVariable.h"
+#include "ShortcutStore.h"
+#include "TrayMenu.h"
+#include "UiKit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,15 +59,15 @@ class TestDriveBar : public AppWorldTest {
         writeRecorderScript(m_stick->folder() + "/Apps/Tool/tool.exe", output());
         runFromStick();
         m_world->openWindow(); // the first start records the stick's mount point
-        QCOMPARE(Env->GetRemoveDrive(), mountPoint("a"));
+        QCOMPARE(driveVariable->removeDrive(), mountPoint("a"));
         m_world->addGroup("工具");
         m_world->addShortCut("工具", "tool", "%removedrive%/Apps/Tool/tool.sh");
         m_world->addShortCut("工具", "windows tool", "%removedrive%\\Apps\\Tool\\tool.exe");
     }
 
-    bool barShown() const { return frmMain->findChild<QWidget*>("DriveBar")->isVisible(); }
-    QString barText() const { return frmMain->findChild<QLabel*>("DriveBarText")->text(); }
-    void press(const char* button) { frmMain->findChild<QPushButton*>(button)->click(); }
+    bool barShown() const { return mainWindow->findChild<QWidget*>("driveBar")->isVisible(); }
+    QString barText() const { return mainWindow->findChild<QLabel*>("driveBarText")->text(); }
+    void press(const char* button) { mainWindow->findChild<QPushButton*>(button)->click(); }
 
     void openCategory() { m_world->clickTab("工具"); }
 
@@ -75,13 +75,13 @@ class TestDriveBar : public AppWorldTest {
     QList<bool> itemsFound() const {
         QList<bool> found;
         for (int row = 0; row < m_world->list()->count(); ++row)
-            found.append(m_world->list()->item(row)->data(TfrmMain::ImageIndexRole).toInt() !=
+            found.append(m_world->list()->item(row)->data(MainWindow::PictureIndexRole).toInt() !=
                          PictureMissing);
         return found;
     }
 
     QString trayShowItem() {
-        QMenu* menu = frmMain->findChild<QMenu*>("PopupMenu1");
+        QMenu* menu = mainWindow->findChild<QMenu*>("trayMenu");
         emit menu->aboutToShow();
         return menu->actions().first()->text();
     }
@@ -100,7 +100,7 @@ private slots:
         restart();
         openCategory();
         QVERIFY(!barShown());
-        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("a")));
+        QCOMPARE(mainWindow->windowTitle(), titleFor(mountPoint("a")));
         QCOMPARE(itemsFound(), QList<bool>({true, true}));
     }
 
@@ -111,27 +111,27 @@ private slots:
         restart();
         openCategory();
 
-        // Told, and nothing changed without a click.
+        // translatedError, and nothing changed without a click.
         QVERIFY(barShown());
         QVERIFY2(barText().contains(mountPoint("a")) && barText().contains(mountPoint("b")),
                  qPrintable(barText()));
         QCOMPARE(itemsFound(), QList<bool>({false, false}));
-        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("a")));
+        QCOMPARE(mainWindow->windowTitle(), titleFor(mountPoint("a")));
         QCOMPARE(fileBytes(environmentFile()), storedBefore);
 
-        press("DriveBarUse");
+        press("useDriveButton");
 
         QVERIFY(!barShown());
         QCOMPARE(itemsFound(), QList<bool>({true, true}));
-        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("b")));
+        QCOMPARE(mainWindow->windowTitle(), titleFor(mountPoint("b")));
         QCOMPARE(trayShowItem(), titleFor(mountPoint("b")));
-        QCOMPARE(frmMain->findChild<QSystemTrayIcon*>("CoolTrayIcon1")->toolTip(),
+        QCOMPARE(mainWindow->findChild<QSystemTrayIcon*>("trayIcon")->toolTip(),
                  "KELDA " + mountPoint("b"));
         QVERIFY(fileBytes(environmentFile()).contains("removedrive=" + mountPoint("b").toUtf8()));
 
         // The Windows-written item starts, in its own folder on the stick.
         m_world->list()->item(1)->setSelected(true);
-        frmMain->RzListView1DblClick();
+        mainWindow->launchSelected();
         QTRY_VERIFY_WITH_TIMEOUT(!recordedLines(output()).isEmpty(), 10000);
         QCOMPARE(recordedLines(output()).first(), mountPoint("b") + "/Apps/Tool");
 
@@ -145,11 +145,11 @@ private slots:
         restart();
         QVERIFY(barShown());
 
-        press("DriveBarKeep");
+        press("keepDriveButton");
 
         QVERIFY(!barShown());
-        QCOMPARE(Env->GetRemoveDrive(), mountPoint("a"));
-        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("a")));
+        QCOMPARE(driveVariable->removeDrive(), mountPoint("a"));
+        QCOMPARE(mainWindow->windowTitle(), titleFor(mountPoint("a")));
         restart();
         QVERIFY(!barShown());
 
@@ -162,13 +162,13 @@ private slots:
     // The window comes back from the tray after the stick moved: the bar is there.
     void showFromTrayChecksAgain() {
         makeListOnStick();
-        frmMain->hide();
+        mainWindow->hide();
         moveStickTo("b");
         QVERIFY(!barShown());
 
-        frmMain->CoolTrayIcon1Click();
+        mainWindow->onTrayIconClicked();
 
-        QVERIFY(frmMain->isVisible());
+        QVERIFY(mainWindow->isVisible());
         QVERIFY(barShown());
     }
 
@@ -181,15 +181,15 @@ private slots:
         QCOMPARE(itemsFound(), QList<bool>({false, false}));
 
         UiTestHooks::queueDialog([&](QDialog& dialog) {
-            auto* drives = widget<QComboBox>(dialog, "RzComboBoxDrive");
+            auto* drives = widget<QComboBox>(dialog, "driveBox");
             drives->setCurrentIndex(drives->findText(mountPoint("b")));
             return pressOk(dialog);
         });
-        frmMain->findChild<QAction*>("ActionOption")->trigger();
+        mainWindow->findChild<QAction*>("optionsAction")->trigger();
 
-        QCOMPARE(Env->GetRemoveDrive(), mountPoint("b"));
+        QCOMPARE(driveVariable->removeDrive(), mountPoint("b"));
         QCOMPARE(itemsFound(), QList<bool>({true, true}));
-        QCOMPARE(frmMain->windowTitle(), titleFor(mountPoint("b")));
+        QCOMPARE(mainWindow->windowTitle(), titleFor(mountPoint("b")));
         QVERIFY(!barShown());
     }
 };

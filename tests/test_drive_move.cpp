@@ -1,6 +1,6 @@
+#include "DriveMove.h"
+#include "DriveVariable.h"
 #include "TestSupport.h"
-#include "uDriveMove.h"
-#include "uEnvironment.h"
 
 #include <QStorageInfo>
 #include <QtTest>
@@ -45,16 +45,16 @@ private slots:
         if (!recorded.isEmpty())
             qputenv("removedrive", recorded);
 
-        const std::optional<TDriveMove> move = DriveMoveToOffer();
+        const std::optional<DriveMove> move = driveMoveToOffer();
 
-        QCOMPARE(move ? move->Recorded + '>' + move->Current : QString(),
+        QCOMPARE(move ? move->recorded + '>' + move->current : QString(),
                  offered.replace("<mount>", mount));
         if (recorded.isEmpty())
             QCOMPARE(qEnvironmentVariable("removedrive"), QString("E:"));
     }
 
     void textNamesBothDrives() {
-        const QString text = DriveMoveText({"/media/old stick", "/media/user/新盘"});
+        const QString text = driveMoveText({"/media/old stick", "/media/user/新盘"});
         QVERIFY2(text.contains("/media/old stick") && text.contains("/media/user/新盘"),
                  qPrintable(text));
         QVERIFY(text.indexOf("/media/old stick") < text.indexOf("/media/user/新盘"));
@@ -64,13 +64,14 @@ private slots:
         World world;
         world.sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
         qputenv("removedrive", "F:");
-        const std::optional<TDriveMove> move = DriveMoveToOffer();
+        const std::optional<DriveMove> move = driveMoveToOffer();
         QVERIFY(move);
 
-        UseCurrentDrive(*move);
+        useCurrentDrive(*move);
 
-        QCOMPARE(Env->ExpandPath("%removedrive%\\Apps\\a.exe"), QString("E:\\Apps\\a.exe"));
-        QVERIFY(!DriveMoveToOffer());
+        QCOMPARE(driveVariable->expandPath("%removedrive%\\Apps\\a.exe"),
+                 QString("E:\\Apps\\a.exe"));
+        QVERIFY(!driveMoveToOffer());
         qunsetenv("removedrive"); // the next start reads the recorded value back
         world.sandbox.platform.importPersistentEnvironment();
         QCOMPARE(qEnvironmentVariable("removedrive"), QString("E:"));
@@ -80,12 +81,12 @@ private slots:
         World world;
         world.sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
         qputenv("removedrive", "F:");
-        const std::optional<TDriveMove> move = DriveMoveToOffer();
+        const std::optional<DriveMove> move = driveMoveToOffer();
         QVERIFY(move);
         // The configuration home lies under a file: the environment file cannot be written.
         qputenv("XDG_CONFIG_HOME", (world.sandbox.writeFile("blocker") + "/config").toUtf8());
 
-        QCOMPARE(errorOf([&] { UseCurrentDrive(*move); }), QString("无法记录驱动器E:"));
+        QCOMPARE(errorOf([&] { useCurrentDrive(*move); }), QString("无法记录驱动器E:"));
         QCOMPARE(qEnvironmentVariable("removedrive"), QString("F:"));
     }
 
@@ -94,20 +95,20 @@ private slots:
         World world;
         world.sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
         qputenv("removedrive", "F:");
-        KeepRecordedDrive(*DriveMoveToOffer());
+        keepRecordedDrive(*driveMoveToOffer());
 
         QCOMPARE(qEnvironmentVariable("removedrive"), QString("F:"));
-        QVERIFY(!DriveMoveToOffer());
+        QVERIFY(!driveMoveToOffer());
         QVERIFY(fileBytes(world.sandbox.configHome() + "/kelda/kelda.ini").contains("keepdrive"));
 
         world.sandbox.platform.exePath = "G:\\Apps\\kelda.exe";
-        const std::optional<TDriveMove> moved = DriveMoveToOffer();
+        const std::optional<DriveMove> moved = driveMoveToOffer();
         QVERIFY(moved);
-        QCOMPARE(moved->Current, QString("G:"));
+        QCOMPARE(moved->current, QString("G:"));
 
         world.sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
         qputenv("removedrive", "H:");
-        QVERIFY(DriveMoveToOffer());
+        QVERIFY(driveMoveToOffer());
     }
 };
 

@@ -1,5 +1,5 @@
+#include "DriveVariable.h"
 #include "TestSupport.h"
-#include "uEnvironment.h"
 
 #include <QFile>
 #include <QStorageInfo>
@@ -104,14 +104,14 @@ void TestEnvironment::expandPath() {
     TestSandbox sandbox;
     qputenv("removedrive", drive.toUtf8());
 
-    QCOMPARE(TEnvironment().ExpandPath(path), expected);
+    QCOMPARE(DriveVariable().expandPath(path), expected);
 }
 
 void TestEnvironment::getVariableKeepsUnsetReferences() {
     TestSandbox sandbox;
     qputenv("removedrive", "E:");
 
-    QCOMPARE(TEnvironment().GetVariable("%kelda_no_such_variable%;%removedrive%;100%"),
+    QCOMPARE(DriveVariable().expandVariables("%kelda_no_such_variable%;%removedrive%;100%"),
              QString("%kelda_no_such_variable%;E:;100%"));
 }
 
@@ -138,13 +138,13 @@ void TestEnvironment::getRemoveDriveRecordsExecutableDrive() {
     }
     sandbox.platform.exePath = exePath.toStdString();
 
-    QCOMPARE(TEnvironment().GetRemoveDrive(), drive);
+    QCOMPARE(DriveVariable().removeDrive(), drive);
     QCOMPARE(qEnvironmentVariable("removedrive"), drive);
     QVERIFY(QString::fromUtf8(readAll(environmentFile(sandbox))).contains("removedrive="));
 
     // Recorded once: the second call finds the variable and writes nothing.
     QVERIFY(QFile::remove(environmentFile(sandbox)));
-    QCOMPARE(TEnvironment().GetRemoveDrive(), drive);
+    QCOMPARE(DriveVariable().removeDrive(), drive);
     QVERIFY(!QFile::exists(environmentFile(sandbox)));
 }
 
@@ -153,7 +153,7 @@ void TestEnvironment::getRemoveDriveKeepsSetValue() {
     sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
     qputenv("removedrive", "F:");
 
-    QCOMPARE(TEnvironment().GetRemoveDrive(), QString("F:"));
+    QCOMPARE(DriveVariable().removeDrive(), QString("F:"));
     QVERIFY(!QFile::exists(environmentFile(sandbox)));
 }
 
@@ -173,15 +173,15 @@ void TestEnvironment::setVariableRefusedLeavesProcessUnchanged() {
     sandbox.platform.exePath = "E:\\Apps\\kelda.exe";
     if (configBlocked)
         qputenv("XDG_CONFIG_HOME", (sandbox.writeFile("blocker") + "/config").toUtf8());
-    const TEnvironment environment;
+    const DriveVariable environment;
 
-    QVERIFY(!environment.SetVariable("removedrive", "E:", userScope));
+    QVERIFY(!environment.setVariable("removedrive", "E:", userScope));
     QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
     QVERIFY(!QFile::exists(environmentFile(sandbox)));
 
     if (configBlocked) {
         // Recording failed, so every call takes the executable's drive again.
-        QCOMPARE(environment.GetRemoveDrive(), QString("E:"));
+        QCOMPARE(environment.removeDrive(), QString("E:"));
         QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
     }
 }
@@ -210,7 +210,7 @@ void TestEnvironment::persistentValueSurvivesRestart() {
     QFETCH(QString, value);
     QFETCH(QString, line);
     TestSandbox sandbox;
-    QVERIFY(TEnvironment().SetVariable("removedrive", value, true));
+    QVERIFY(DriveVariable().setVariable("removedrive", value, true));
     QCOMPARE(qEnvironmentVariable("removedrive"), value);
     QCOMPARE(QString::fromUtf8(readAll(environmentFile(sandbox))), line + "\n");
 
@@ -223,10 +223,10 @@ void TestEnvironment::persistentValueSurvivesRestart() {
 void TestEnvironment::setVariableKeepsOtherLinesAndReplacesItsOwn() {
     TestSandbox sandbox;
     sandbox.writeFile("config/environment.d/kelda.conf", "# kept\nOTHER=1\nremovedrive=C:\n");
-    const TEnvironment environment;
+    const DriveVariable environment;
 
-    QVERIFY(environment.SetVariable("removedrive", "E:", true));
-    QVERIFY(environment.SetVariable("removedrive", "F:", true));
+    QVERIFY(environment.setVariable("removedrive", "E:", true));
+    QVERIFY(environment.setVariable("removedrive", "F:", true));
 
     QCOMPARE(readAll(environmentFile(sandbox)), QByteArray("# kept\nOTHER=1\nremovedrive=F:\n"));
 }
@@ -283,7 +283,7 @@ void TestEnvironment::recordRemoveDrive() {
     TestSandbox sandbox;
     qputenv("removedrive", recorded.toUtf8());
 
-    TEnvironment().RecordRemoveDrive(drive);
+    DriveVariable().recordRemoveDrive(drive);
 
     QCOMPARE(qEnvironmentVariable("removedrive"), after);
     QCOMPARE(readAll(environmentFile(sandbox)).contains("removedrive=" + after.toUtf8()), written);
@@ -308,7 +308,7 @@ void TestEnvironment::driveDisplayName_data() {
 void TestEnvironment::driveDisplayName() {
     QFETCH(QString, drive);
     QFETCH(QString, name);
-    QCOMPARE(DriveDisplayName(drive), name);
+    QCOMPARE(::driveDisplayName(drive), name);
 }
 
 QTEST_GUILESS_MAIN(TestEnvironment)

@@ -1,5 +1,5 @@
+#include "FallbackFont.h"
 #include "TestSupport.h"
-#include "uFallbackFont.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -41,7 +41,7 @@ private slots:
             if (!name.isEmpty())
                 writeDamaged(dir.path() + "/" + name);
 
-        QVERIFY(!AddFallbackChineseFont(folder));
+        QVERIFY(!addFallbackChineseFont(folder));
         QVERIFY(!hasChineseFamily());
     }
 
@@ -51,7 +51,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QFile::copy(SystemChineseFont, dir.path() + "/wqy-microhei.ttc"));
 
-        QVERIFY(AddFallbackChineseFont(dir.path()));
+        QVERIFY(addFallbackChineseFont(dir.path()));
 
         QVERIFY(QFontDatabase::families(QFontDatabase::SimplifiedChinese)
                     .contains("WenQuanYi Micro Hei"));
@@ -65,7 +65,7 @@ private slots:
         QVERIFY(QFile::copy(SystemChineseFont, dir.path() + "/again.ttc"));
         const int families = QFontDatabase::families().size();
 
-        QVERIFY(!AddFallbackChineseFont(dir.path()));
+        QVERIFY(!addFallbackChineseFont(dir.path()));
         QCOMPARE(QFontDatabase::families().size(), families);
     }
 

@@ -1,7 +1,7 @@
 #include "AppWorld.h"
-#include "uCommon.h"
-#include "uUiKit.h"
-#include "udMenuItem.h"
+#include "FileTools.h"
+#include "TrayMenu.h"
+#include "UiKit.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -71,7 +71,7 @@ private:
     }
     QWidget* listViewport() const { return m_world->list()->viewport(); }
     QWidget* tabViewport() const { return m_world->tabs()->viewport(); }
-    QFrame* dropMark() const { return widget<QFrame>(*frmMain, "DropMark"); }
+    QFrame* dropMark() const { return widget<QFrame>(*mainWindow, "dropMark"); }
 
 private slots:
     // The drive behind %removedrive% is a folder of its own, so other files keep their paths.
@@ -98,17 +98,17 @@ private slots:
         const auto data = filesData({entry, onStick, folder, known});
         QVERIFY(dropAt(listViewport(), QPoint(20, 20), data.get()));
 
-        const TQShortCutList tools = storedShortCuts("Tools");
+        const ShortcutList tools = storedShortCuts("Tools");
         QCOMPARE(tools.size(), 2);
-        QCOMPARE(tools[0].FileName, QString("%removedrive%/Apps/tool.sh"));
-        QCOMPARE(tools[0].DisplayName, QString("tool"));
-        QVERIFY(tools[0].Parameters.isEmpty());
-        QCOMPARE(tools[1].FileName, script);
-        QCOMPARE(tools[1].DisplayName, QString("编辑器"));
-        QCOMPARE(tools[1].Parameters, QString("--new \"two words\""));
+        QCOMPARE(tools[0].fileName, QString("%removedrive%/Apps/tool.sh"));
+        QCOMPARE(tools[0].displayName, QString("tool"));
+        QVERIFY(tools[0].parameters.isEmpty());
+        QCOMPARE(tools[1].fileName, script);
+        QCOMPARE(tools[1].displayName, QString("编辑器"));
+        QCOMPARE(tools[1].parameters, QString("--new \"two words\""));
         QCOMPARE(m_world->listCaptions(), QStringList({"tool", "编辑器"}));
         QCOMPARE(messages().size(), 1);
-        QCOMPARE(messages()[0].type, int(mtWarning));
+        QCOMPARE(messages()[0].type, int(QMessageBox::Warning));
         QCOMPARE(messages()[0].text, "已添加2个快速启动项目，下列文件没有添加：\n" + folder +
                                          "：是文件夹，不能添加\n" + known + "：已经存在的应用程序");
     }
@@ -133,10 +133,10 @@ private slots:
         QVERIFY(dropAt(tabViewport(), centreOfTab(m_world->tabs(), "Games"), data.get()));
 
         QVERIFY(!dropMark()->isVisible());
-        QCOMPARE(storedShortCuts("Games").value(0).FileName, game);
-        QCOMPARE(storedShortCuts("Games").value(0).DisplayName, QString("chess"));
+        QCOMPARE(storedShortCuts("Games").value(0).fileName, game);
+        QCOMPARE(storedShortCuts("Games").value(0).displayName, QString("chess"));
         QVERIFY(storedShortCuts("Tools").isEmpty());
-        QCOMPARE(frmMain->CurrentGroupName(), QString("Tools"));
+        QCOMPARE(mainWindow->currentCategoryName(), QString("Tools"));
         QVERIFY(messages().isEmpty());
     }
 
@@ -147,9 +147,9 @@ private slots:
         const auto data = filesData({file("games/chess")});
 
         QVERIFY(
-            dropAt(tabViewport(), centreOfTab(m_world->tabs(), ShownName(longName)), data.get()));
+            dropAt(tabViewport(), centreOfTab(m_world->tabs(), shownName(longName)), data.get()));
 
-        QCOMPARE(storedShortCuts(longName).value(0).DisplayName, QString("chess"));
+        QCOMPARE(storedShortCuts(longName).value(0).displayName, QString("chess"));
         QVERIFY(messages().isEmpty());
     }
 
@@ -165,11 +165,11 @@ private slots:
         QTest::newRow("none selected, on the list")
             << QStringList{"Tools"} << ""
             << "list"
-            << "请先选择一个分类，再把文件拖到这里" << int(mtInformation);
+            << "请先选择一个分类，再把文件拖到这里" << int(QMessageBox::Information);
         QTest::newRow("none selected, beside the tabs")
             << QStringList{"Tools"} << ""
             << "beside tabs"
-            << "请先选择一个分类，再把文件拖到这里" << int(mtInformation);
+            << "请先选择一个分类，再把文件拖到这里" << int(QMessageBox::Information);
         QTest::newRow("no category, beside the tabs") << QStringList() << ""
                                                       << "beside tabs"
                                                       << "请先建立快速启动分类" << -1;
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages()[0].text, message);
         QCOMPARE(messages()[0].type, type);
-        QVERIFY(!dm->ShortCutExists(program));
+        QVERIFY(!store().shortcutExists(program));
     }
 
     // Beside the tabs a drop goes to the selected category, as on the list.
@@ -201,7 +201,7 @@ private slots:
         const QString program = file("bin/tool.sh");
         const auto data = filesData({program});
         QVERIFY(dropAt(tabViewport(), QPoint(10, tabViewport()->height() - 5), data.get()));
-        QCOMPARE(storedShortCuts("Tools").value(0).FileName, program);
+        QCOMPARE(storedShortCuts("Tools").value(0).fileName, program);
         QCOMPARE(m_world->listCaptions(), QStringList({"tool"}));
     }
 
@@ -242,15 +242,15 @@ private slots:
 
         QCOMPARE(m_world->listCaptions(), QStringList({"Ed", "readme"}));
         QCOMPARE(centreOf(m_world->list()->item(0)->icon()), qRgb(0, 200, 0));
-        QCOMPARE(m_world->list()->item(1)->data(TfrmMain::ImageIndexRole).toInt(),
+        QCOMPARE(m_world->list()->item(1)->data(MainWindow::PictureIndexRole).toInt(),
                  int(PictureOther));
-        auto* tray = frmMain->findChild<QMenu*>("PopupMenu1");
+        auto* tray = mainWindow->findChild<QMenu*>("trayMenu");
         emit tray->aboutToShow();
         const QList<QAction*> items = tray->actions().at(2)->menu()->actions();
         QCOMPARE(centreOf(items.at(0)->icon()), qRgb(0, 200, 0));
         QCOMPARE(
             items.at(1)->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
-            QIcon(QPixmap::fromImage(dm->OtherFileBitmap))
+            QIcon(QPixmap::fromImage(store().otherFilePicture))
                 .pixmap(32, 32)
                 .toImage()
                 .convertToFormat(QImage::Format_ARGB32));

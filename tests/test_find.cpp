@@ -1,53 +1,53 @@
 // The find's matcher and its pinyin table: what each typed text finds, and in which order.
-#include "uFind.h"
-#include "uPinyin.h"
-#include "uPinyinTable.h"
+#include "Pinyin.h"
+#include "PinyinTable.h"
+#include "ShortcutFinder.h"
 
 #include <QtTest>
 
 namespace {
 
-QString tierName(TFindTier tier) {
+QString tierName(FindTier tier) {
     switch (tier) {
-    case TFindTier::Exact:
+    case FindTier::Exact:
         return "exact";
-    case TFindTier::Prefix:
+    case FindTier::Prefix:
         return "prefix";
-    case TFindTier::Words:
+    case FindTier::Words:
         return "words";
-    case TFindTier::Substring:
+    case FindTier::Substring:
         return "substring";
-    case TFindTier::None:
+    case FindTier::None:
         break;
     }
     return "none";
 }
 
 // "name" or "name|program path".
-TQShortCutList shortCutsOf(const QStringList& entries) {
-    TQShortCutList shortCuts;
+ShortcutList shortCutsOf(const QStringList& entries) {
+    ShortcutList shortCuts;
     for (const QString& entry : entries) {
-        TQShortCut shortCut;
-        shortCut.DisplayName = entry.section('|', 0, 0);
-        shortCut.FileName =
+        Shortcut shortCut;
+        shortCut.displayName = entry.section('|', 0, 0);
+        shortCut.fileName =
             entry.contains('|') ? entry.section('|', 1) : "E:\\Apps\\" + entry + ".exe";
-        shortCut.GroupName = "Tools";
+        shortCut.categoryName = "Tools";
         shortCuts << shortCut;
     }
     return shortCuts;
 }
 
 // The hits as "name=tier", best first.
-QStringList hitsOf(const TQShortCutList& shortCuts, const QString& text) {
+QStringList hitsOf(const ShortcutList& shortCuts, const QString& text) {
     QStringList hits;
-    for (const TFindHit& hit : TFindIndex(shortCuts).Find(text))
-        hits << shortCuts[hit.item].DisplayName + "=" + tierName(hit.tier);
+    for (const FindHit& hit : FindIndex(shortCuts).find(text))
+        hits << shortCuts[hit.item].displayName + "=" + tierName(hit.tier);
     return hits;
 }
 
 QStringList readingsOf(char32_t character) {
     QStringList readings;
-    for (std::string_view reading : PinyinReadings(character))
+    for (std::string_view reading : pinyinReadings(character))
         readings << QString::fromLatin1(reading.data(), static_cast<int>(reading.size()));
     return readings;
 }
@@ -74,12 +74,12 @@ private slots:
 void TestFind::readingsEndWithTheirRun() {
     using namespace PinyinTable;
     QVERIFY(RunCount > 1);
-    QVERIFY(PinyinReadings(Runs[0].first - 1).empty());
+    QVERIFY(pinyinReadings(Runs[0].first - 1).empty());
     for (std::size_t i = 0; i < RunCount; ++i) {
         const char32_t past = Runs[i].first + Runs[i].count;
         if (i + 1 < RunCount && Runs[i + 1].first == past)
             continue;
-        QVERIFY2(PinyinReadings(past).empty(), qPrintable(QString::number(uint(past), 16)));
+        QVERIFY2(pinyinReadings(past).empty(), qPrintable(QString::number(uint(past), 16)));
     }
 }
 
@@ -128,7 +128,7 @@ void TestFind::readingsComeFromEveryField() {
 void TestFind::readingsArePlainLowerCaseLetters() {
     int withReading = 0;
     for (char32_t c = 0x4E00; c <= 0x9FA5; ++c) {
-        const std::vector<std::string_view> readings = PinyinReadings(c);
+        const std::vector<std::string_view> readings = pinyinReadings(c);
         withReading += readings.empty() ? 0 : 1;
         for (std::string_view reading : readings) {
             QVERIFY(!reading.empty() && reading.size() <= 6);
@@ -292,22 +292,22 @@ void TestFind::fileNameWithoutFolderAndExtension() {
     QFETCH(QString, entry);
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    const TQShortCutList shortCuts = shortCutsOf({entry});
-    const std::vector<TFindHit> hits = TFindIndex(shortCuts).Find(text);
-    QCOMPARE(tierName(hits.empty() ? TFindTier::None : hits.front().tier), expected);
+    const ShortcutList shortCuts = shortCutsOf({entry});
+    const std::vector<FindHit> hits = FindIndex(shortCuts).find(text);
+    QCOMPARE(tierName(hits.empty() ? FindTier::None : hits.front().tier), expected);
 }
 
 // The index is built once and then asked again and again, also after texts that match
 // nothing or match by long words, as a user types and deletes.
 void TestFind::oneIndexAnswersManyTexts() {
-    const TQShortCutList shortCuts = shortCutsOf({"微信", "Visual Studio Code", "QQ音乐"});
-    const TFindIndex index(shortCuts);
-    QCOMPARE(index.Count(), 3);
+    const ShortcutList shortCuts = shortCutsOf({"微信", "Visual Studio Code", "QQ音乐"});
+    const FindIndex index(shortCuts);
+    QCOMPARE(index.count(), 3);
     const QStringList typing{"w", "wx", "wxq", "wx", "visualstudiocode", "", "qqyinyue", "q", "s"};
     const QList<QList<int>> expected{{0}, {0}, {}, {0}, {1}, {}, {2}, {2}, {0, 1}};
     for (int i = 0; i < typing.size(); ++i) {
         QList<int> items;
-        for (const TFindHit& hit : index.Find(typing[i]))
+        for (const FindHit& hit : index.find(typing[i]))
             items << hit.item;
         QCOMPARE(items, expected[i]);
     }

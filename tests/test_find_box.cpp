@@ -2,7 +2,7 @@
 // category, Enter to start, Esc back to the tabs, keys on the commands, Tab order, and the
 // window coming back for a later start or the global hotkey.
 #include "AppWorld.h"
-#include "uUiKit.h"
+#include "UiKit.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,7 +15,7 @@
 namespace {
 
 QLineEdit* findBox() {
-    return widget<QLineEdit>(*frmMain, "EditFind");
+    return widget<QLineEdit>(*mainWindow, "findBox");
 }
 
 QStringList selectedCaptions(const QListWidget* list) {
@@ -27,7 +27,7 @@ QStringList selectedCaptions(const QListWidget* list) {
 }
 
 QString findCount() {
-    return widget<QLabel>(*frmMain, "LabelFindCount")->text();
+    return widget<QLabel>(*mainWindow, "findCountLabel")->text();
 }
 
 QList<UiTestHooks::ShownMessage> messages() {
@@ -56,8 +56,8 @@ private:
                              m_world->sandbox.writeFile("vsc/Code.exe"));
         m_world->addShortCut("工具", "无线助手", m_world->sandbox.writeFile("wx/WiFi.exe"));
         m_world->openWindow();
-        frmMain->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        mainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow));
     }
 
     void typeFind(const QString& text) {
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(m_world->listCaptions(), QStringList({"Visual Studio Code"}));
         if (escape) {
             QTest::keyClick(findBox(), Qt::Key_Escape);
-            QCOMPARE(frmMain->focusWidget(), m_world->tabs());
+            QCOMPARE(mainWindow->focusWidget(), m_world->tabs());
         } else {
             QTest::keyClick(findBox(), Qt::Key_Backspace);
             QTest::keyClick(findBox(), Qt::Key_Backspace);
@@ -191,19 +191,19 @@ private slots:
 
     void typingInTheListOrTabsStartsAFind_data() {
         QTest::addColumn<QString>("from");
-        QTest::newRow("list") << "RzListView1";
-        QTest::newRow("tabs") << "RzTabControl1";
+        QTest::newRow("list") << "shortcutList";
+        QTest::newRow("tabs") << "categoryTabs";
     }
 
     void typingInTheListOrTabsStartsAFind() {
         QFETCH(QString, from);
         openStockedWindow();
         m_world->clickTab("工具");
-        QWidget* start = widget<QWidget>(*frmMain, qPrintable(from));
+        QWidget* start = widget<QWidget>(*mainWindow, qPrintable(from));
         start->setFocus();
         QTest::keyClicks(start, "qqy");
         QCOMPARE(findBox()->text(), QString("qqy"));
-        QCOMPARE(frmMain->focusWidget(), findBox());
+        QCOMPARE(mainWindow->focusWidget(), findBox());
         QCOMPARE(m_world->listCaptions(), QStringList({"QQ音乐"}));
     }
 
@@ -219,26 +219,26 @@ private slots:
         openStockedWindow();
         m_world->tabs()->setFocus();
         QTest::keyClick(m_world->tabs(), Qt::Key_Down);
-        QCOMPARE(frmMain->CurrentGroupName(), QString("聊天"));
+        QCOMPARE(mainWindow->currentCategoryName(), QString("聊天"));
         QCOMPARE(m_world->listCaptions(), QStringList({"QQ音乐", "微信"}));
         QTest::keyClick(m_world->tabs(), Qt::Key_Down);
-        QCOMPARE(frmMain->CurrentGroupName(), QString("工具"));
+        QCOMPARE(mainWindow->currentCategoryName(), QString("工具"));
         QCOMPARE(m_world->listCaptions(), QStringList({"Visual Studio Code", "无线助手"}));
         QTest::keyClick(m_world->tabs(), Qt::Key_Home);
-        QCOMPARE(frmMain->CurrentGroupName(), QString("聊天"));
+        QCOMPARE(mainWindow->currentCategoryName(), QString("聊天"));
     }
 
     void tabGoesRoundFindBoxTabsAndList() {
         openStockedWindow();
-        QCOMPARE(frmMain->focusWidget(), findBox());
+        QCOMPARE(mainWindow->focusWidget(), findBox());
         QTest::keyClick(findBox(), Qt::Key_Tab);
-        QCOMPARE(frmMain->focusWidget(), m_world->tabs());
+        QCOMPARE(mainWindow->focusWidget(), m_world->tabs());
         QTest::keyClick(m_world->tabs(), Qt::Key_Tab);
-        QCOMPARE(frmMain->focusWidget(), m_world->list());
+        QCOMPARE(mainWindow->focusWidget(), m_world->list());
         QTest::keyClick(m_world->list(), Qt::Key_Tab);
-        QCOMPARE(frmMain->focusWidget(), findBox());
+        QCOMPARE(mainWindow->focusWidget(), findBox());
         QTest::keyClick(findBox(), Qt::Key_Backtab);
-        QCOMPARE(frmMain->focusWidget(), m_world->list());
+        QCOMPARE(mainWindow->focusWidget(), m_world->list());
     }
 
     void ctrlFGoesToTheFindBox() {
@@ -246,7 +246,7 @@ private slots:
         typeFind("vs");
         m_world->list()->setFocus();
         QTest::keyClick(m_world->list(), Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(frmMain->focusWidget(), findBox());
+        QCOMPARE(mainWindow->focusWidget(), findBox());
         QCOMPARE(findBox()->selectedText(), QString("vs"));
     }
 
@@ -266,10 +266,10 @@ private slots:
         m_world->list()->setCurrentRow(0);
         UiTestHooks::queueDialog(cancel);
         QTest::keyClick(m_world->list(), Qt::Key_F2);
-        QCOMPARE(shown, QStringList({"TfrmShortCut", "TfrmShortCut"}));
+        QCOMPARE(shown, QStringList({"ShortcutDialog", "ShortcutDialog"}));
 
         m_world->list()->setCurrentRow(0);
-        UiTestHooks::queueAnswer(mrYes);
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
         QTest::keyClick(m_world->list(), Qt::Key_Delete);
         QCOMPARE(messages().last().text, QString(" 确定删除选中的快速启动项目？"));
         QCOMPARE(m_world->listCaptions(), QStringList({"微信"}));
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(m_world->listCaptions(), QStringList({"Telegram", "微信"}));
 
         QTest::keyClick(m_world->list(), Qt::Key_Q, Qt::ControlModifier);
-        QVERIFY(!frmMain->isVisible());
+        QVERIFY(!mainWindow->isVisible());
     }
 
     // Delete in the find box edits the text; the commands refresh the results, not a tab.
@@ -289,7 +289,7 @@ private slots:
         QTest::keyClick(findBox(), Qt::Key_Delete);
         QCOMPARE(m_world->listCaptions(), QStringList({"微信", "无线助手"}));
         m_world->list()->setFocus();
-        UiTestHooks::queueAnswer(mrYes);
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
         QTest::keyClick(m_world->list(), Qt::Key_Delete);
         QCOMPARE(findBox()->text(), QString("wx"));
         QCOMPARE(m_world->listCaptions(), QStringList({"无线助手"}));
@@ -306,7 +306,7 @@ private slots:
         m_world->addShortCut("播放", "影音播放器", m_world->sandbox.writeFile("p/Player.exe"),
                              QString(), icon);
         m_world->openWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(frmMain->FindPrepared(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow->findPrepared(), 10000);
         typeFind("yy");
         QCOMPARE(m_world->listCaptions(), QStringList({"影音播放器"}));
         const QImage shown = m_world->list()->item(0)->icon().pixmap(32, 32).toImage();
@@ -314,7 +314,7 @@ private slots:
 
         findBox()->clear();
         m_world->addShortCut("播放", "音乐盒", m_world->sandbox.writeFile("p/Box.bat"));
-        QVERIFY(!frmMain->FindPrepared());
+        QVERIFY(!mainWindow->findPrepared());
         typeFind("yy");
         QCOMPARE(m_world->listCaptions(), QStringList({"音乐盒", "影音播放器"}));
     }
@@ -325,8 +325,8 @@ private slots:
         openStockedWindow();
         typeFind("w");
         QCOMPARE(m_world->listCaptions(), QStringList({"微信", "无线助手"}));
-        dm->DeleteShortCut(storedShortCuts("工具").last());
-        frmMain->LoadGroupTabs();
+        store().deleteShortcut(storedShortCuts("工具").last());
+        mainWindow->loadCategoryTabs();
         QTest::keyClick(findBox(), Qt::Key_X);
         QCOMPARE(m_world->listCaptions(), QStringList({"微信"}));
     }
@@ -334,19 +334,19 @@ private slots:
     void keysAreShownOnMenusAndToolbar() {
         openStockedWindow();
         QStringList menus;
-        for (const QAction* menu : frmMain->findChild<QMenuBar*>("MainMenu1")->actions())
+        for (const QAction* menu : mainWindow->findChild<QMenuBar*>("mainMenu")->actions())
             menus.append(menu->text());
         QCOMPARE(menus, QStringList({"文件(&F)", "帮助(&H)"}));
         const QList<std::pair<const char*, QString>> buttons{
-            {"RzToolButtonNew", "新建快速方式 (Ctrl+N)"},
-            {"RzToolButtonEdit", "修改快速方式 (F2)"},
-            {"RzToolButtonDel", "删除快速方式，可以多选 (Del)"},
-            {"RzToolButton2", "刷新当前选择的分类 (F5)"},
-            {"RzToolButton1", "设置"},
+            {"newShortcutButton", "新建快速方式 (Ctrl+N)"},
+            {"editShortcutButton", "修改快速方式 (F2)"},
+            {"deleteShortcutButton", "删除快速方式，可以多选 (Del)"},
+            {"refreshButton", "刷新当前选择的分类 (F5)"},
+            {"optionsButton", "设置"},
         };
         for (const auto& [name, tip] : buttons)
-            QCOMPARE(widget<QToolButton>(*frmMain, name)->toolTip(), tip);
-        QCOMPARE(frmMain->findChild<QAction*>("Exit1")->shortcut(),
+            QCOMPARE(widget<QToolButton>(*mainWindow, name)->toolTip(), tip);
+        QCOMPARE(mainWindow->findChild<QAction*>("exitAction")->shortcut(),
                  QKeySequence(Qt::CTRL | Qt::Key_Q));
     }
 
@@ -354,11 +354,11 @@ private slots:
         openStockedWindow();
         typeFind("vs");
         m_world->list()->setFocus();
-        frmMain->hide();
-        frmMain->ShowForFind();
-        QVERIFY(frmMain->isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(frmMain));
-        QCOMPARE(frmMain->focusWidget(), findBox());
+        mainWindow->hide();
+        mainWindow->showForFind();
+        QVERIFY(mainWindow->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow));
+        QCOMPARE(mainWindow->focusWidget(), findBox());
         QCOMPARE(findBox()->selectedText(), QString("vs"));
     }
 };

@@ -1,12 +1,12 @@
 #include "AppWorld.h"
+#include "DriveVariable.h"
+#include "FileTools.h"
 #include "KeldaError.h"
+#include "ShortcutStore.h"
 #include "TrayMenu.h"
+#include "TrayMenuDriver.h"
+#include "UiKit.h"
 #include "fuzz/FuzzChecks.h"
-#include "uCommon.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
-#include "uUiKit.h"
-#include "udMenuItem.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -57,12 +57,12 @@ void addHostileTextColumn() {
         QTest::newRow(hostile.name) << hostile.text;
 }
 
-TQShortCut hostileShortCut(const QString& text) {
-    TQShortCut shortCut;
-    shortCut.GroupName = text;
-    shortCut.DisplayName = text;
-    shortCut.FileName = text;
-    shortCut.Parameters = text;
+Shortcut hostileShortCut(const QString& text) {
+    Shortcut shortCut;
+    shortCut.categoryName = text;
+    shortCut.displayName = text;
+    shortCut.fileName = text;
+    shortCut.parameters = text;
     return shortCut;
 }
 
@@ -81,37 +81,37 @@ private slots:
         QFETCH(QString, text);
         TestSandbox sandbox;
         EnvScope env;
-        Tdm store;
-        store.DataModuleCreate();
-        store.AddGroup({text, 44});
-        TQShortCut added = hostileShortCut(text);
-        store.AddShortCut(added);
+        ShortcutStore store;
+        store.open();
+        store.addCategory({text, 44});
+        Shortcut added = hostileShortCut(text);
+        store.addShortcut(added);
 
-        QVERIFY(store.GroupExists(text));
-        QVERIFY(store.ShortCutExists(text));
-        TQShortCutGroupList groups;
-        store.LoadGroups(groups);
+        QVERIFY(store.categoryExists(text));
+        QVERIFY(store.shortcutExists(text));
+        CategoryList groups;
+        store.loadCategories(groups);
         QCOMPARE(groups.size(), 1);
-        QCOMPARE(groups[0].GroupName, text);
-        TQShortCutList list;
-        store.LoadShortCuts(text, list);
+        QCOMPARE(groups[0].categoryName, text);
+        ShortcutList list;
+        store.loadShortcuts(text, list);
         QCOMPARE(list.size(), 1);
-        QCOMPARE(list[0].GroupName, text);
-        QCOMPARE(list[0].DisplayName, text);
-        QCOMPARE(list[0].FileName, text);
-        QCOMPARE(list[0].Parameters, text);
+        QCOMPARE(list[0].categoryName, text);
+        QCOMPARE(list[0].displayName, text);
+        QCOMPARE(list[0].fileName, text);
+        QCOMPARE(list[0].parameters, text);
 
-        TQShortCut changed = hostileShortCut(text + "2");
-        store.UpdateShortCut(text, changed);
-        store.LoadShortCuts(text + "2", list);
+        Shortcut changed = hostileShortCut(text + "2");
+        store.updateShortcut(text, changed);
+        store.loadShortcuts(text + "2", list);
         QCOMPARE(list.size(), 1);
-        QCOMPARE(list[0].FileName, text);
-        QCOMPARE(list[0].DisplayName, text + "2");
-        store.SetGroupIndex(text, 3);
-        store.DeleteShortCut(list[0]);
-        store.DeleteGroup(text);
-        QVERIFY(!store.ShortCutExists(text));
-        QVERIFY(!store.GroupExists(text));
+        QCOMPARE(list[0].fileName, text);
+        QCOMPARE(list[0].displayName, text + "2");
+        store.setCategoryIndex(text, 3);
+        store.deleteShortcut(list[0]);
+        store.deleteCategory(text);
+        QVERIFY(!store.shortcutExists(text));
+        QVERIFY(!store.categoryExists(text));
     }
 
     // The keys cannot be empty: the engine refuses them with its message and stores nothing.
@@ -119,25 +119,25 @@ private slots:
     void storeRefusesEmptyKeysKeepsOtherEmptyText() {
         TestSandbox sandbox;
         EnvScope env;
-        Tdm store;
-        store.DataModuleCreate();
-        QVERIFY(errorOf([&] { store.AddGroup({QString(), 0}); }).contains("groupname"));
-        TQShortCut noFile = hostileShortCut(QString());
-        QVERIFY(errorOf([&] { store.AddShortCut(noFile); }).contains("FileName"));
-        TQShortCutGroupList groups;
-        store.LoadGroups(groups);
+        ShortcutStore store;
+        store.open();
+        QVERIFY(errorOf([&] { store.addCategory({QString(), 0}); }).contains("groupname"));
+        Shortcut noFile = hostileShortCut(QString());
+        QVERIFY(errorOf([&] { store.addShortcut(noFile); }).contains("FileName"));
+        CategoryList groups;
+        store.loadCategories(groups);
         QVERIFY(groups.isEmpty());
-        QVERIFY(!store.ShortCutExists(QString()));
+        QVERIFY(!store.shortcutExists(QString()));
 
-        TQShortCut onlyFile = hostileShortCut(QString());
-        onlyFile.GroupName = "g";
-        onlyFile.FileName = "f.bat";
-        store.AddShortCut(onlyFile);
-        TQShortCutList list;
-        store.LoadShortCuts("g", list);
+        Shortcut onlyFile = hostileShortCut(QString());
+        onlyFile.categoryName = "g";
+        onlyFile.fileName = "f.bat";
+        store.addShortcut(onlyFile);
+        ShortcutList list;
+        store.loadShortcuts("g", list);
         QCOMPARE(list.size(), 1);
-        QCOMPARE(list[0].DisplayName, QString());
-        QCOMPARE(list[0].Parameters, QString());
+        QCOMPARE(list[0].displayName, QString());
+        QCOMPARE(list[0].parameters, QString());
     }
 
     void tableFileThatIsAFolderIsReported_data() {
@@ -152,12 +152,12 @@ private slots:
         EnvScope env;
         const QString folder = sandbox.exeDir() + "/data/" + tableFile;
         const QString inside = sandbox.writeFile("app/data/" + tableFile + "/keep.txt", "kept");
-        Tdm store;
-        const QString message = errorOf([&] { store.DataModuleCreate(); });
+        ShortcutStore store;
+        const QString message = errorOf([&] { store.open(); });
         QVERIFY2(message.contains(folder), qPrintable(message));
         // Only what needs the refused file fails; the other table is in use.
-        const QString addGroup = errorOf([&] { store.AddGroup({"g", 0}); });
-        const QString exists = errorOf([&] { store.ShortCutExists("a.bat"); });
+        const QString addGroup = errorOf([&] { store.addCategory({"g", 0}); });
+        const QString exists = errorOf([&] { store.shortcutExists("a.bat"); });
         QCOMPARE(tableFile == "t_sc.dat" ? exists : addGroup, message);
         QCOMPARE(tableFile == "t_sc.dat" ? addGroup : exists, QString());
         QVERIFY(QFileInfo(folder).isDir());
@@ -205,9 +205,9 @@ private slots:
         TestSandbox sandbox;
         EnvScope env;
         qputenv("removedrive", "E:");
-        QCOMPARE(ExtractFileNameNoExt(path), nameNoExt);
-        QCOMPARE(ExtractFolderPart(path), folder);
-        QCOMPARE(Env->ExpandPath(path), expanded);
+        QCOMPARE(extractFileNameNoExt(path), nameNoExt);
+        QCOMPARE(extractFolderPart(path), folder);
+        QCOMPARE(driveVariable->expandPath(path), expanded);
         QCOMPARE(QString::fromStdString(platform().drivePart(path.toStdString())), drive);
         const QByteArray bytes = path.toUtf8();
         const char* failure = fuzzchecks::checkPaths(
@@ -270,8 +270,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QStringList all, depthLimited;
-        SearchFiles(searched, "*.exe", true, all);
-        SearchFilesDepth(searched, "*.exe", 5, depthLimited);
+        searchFiles(searched, "*.exe", true, all);
+        searchFilesDepth(searched, "*.exe", 5, depthLimited);
         QVERIFY(timer.elapsed() < 10000);
         expected.sort();
         QCOMPARE(relativeSorted(all, tree + "/"), expected);
@@ -310,7 +310,7 @@ private slots:
         const QString output = sandbox.root() + "/out";
         writeRecorderScript(sandbox.root() + "/tools/" + folder + "/record.sh", output);
 
-        LaunchProgram("%removedrive%/tools/" + folder + "/record.sh", parameters);
+        launchProgram("%removedrive%/tools/" + folder + "/record.sh", parameters);
 
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
         const QStringList recorded = recordedLines(output);
@@ -331,43 +331,41 @@ private slots:
         world.openWindow();
 
         // A long name is drawn cut short; the store and the commands keep it whole.
-        QCOMPARE(world.tabNames(), QStringList{ShownName(text)});
+        QCOMPARE(world.tabNames(), QStringList{::shownName(text)});
         world.clickTab(text);
-        QCOMPARE(frmMain->CurrentGroupName(), text);
-        QCOMPARE(world.listCaptions(), QStringList{ShownName(text)});
+        QCOMPARE(mainWindow->currentCategoryName(), text);
+        QCOMPARE(world.listCaptions(), QStringList{::shownName(text)});
 
         openTrayMenu();
-        QAction* category = trayItem(ShownName(text));
+        QAction* category = trayItem(::shownName(text));
         QVERIFY(category && category->menu());
         const QList<QAction*> items = category->menu()->actions();
         QCOMPARE(items.size(), 1);
-        auto* item = qobject_cast<TdSubMenuItem*>(items.first());
+        auto* item = qobject_cast<TrayShortcutItem*>(items.first());
         QVERIFY(item);
-        QCOMPARE(shownCaption(item), ShownName(text));
-        QCOMPARE(item->FileName, fileName);
-        QCOMPARE(item->Parameters, text);
+        QCOMPARE(shownCaption(item), ::shownName(text));
+        QCOMPARE(item->fileName, fileName);
+        QCOMPARE(item->parameters, text);
 
         world.list()->item(0)->setSelected(true);
         QString shownName, shownParameters;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
-            shownName = dialog.findChild<QLineEdit*>("RzEditText")->text();
-            shownParameters = dialog.findChild<QLineEdit*>("RzEditParameters")->text();
-            dialog.findChild<QDialogButtonBox*>("RzDialogButtons1")
-                ->button(QDialogButtonBox::Ok)
-                ->click();
-            return dialog.result() == QDialog::Accepted ? mrOk : mrCancel;
+            shownName = dialog.findChild<QLineEdit*>("nameEdit")->text();
+            shownParameters = dialog.findChild<QLineEdit*>("parametersEdit")->text();
+            dialog.findChild<QDialogButtonBox*>("buttonBar")->button(QDialogButtonBox::Ok)->click();
+            return dialog.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
         });
-        frmMain->ActionUpdateScExecute();
+        mainWindow->editShortcut();
         QCOMPARE(UiTestHooks::pendingCount(), 0);
         QCOMPARE(shownName, text);
         QCOMPARE(shownParameters, text);
-        TQShortCutList stored;
-        dm->LoadShortCuts(text, stored);
+        ShortcutList stored;
+        store().loadShortcuts(text, stored);
         QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored[0].DisplayName, text);
-        QCOMPARE(stored[0].Parameters, text);
-        QCOMPARE(stored[0].FileName, fileName);
-        QCOMPARE(world.listCaptions(), QStringList{ShownName(text)});
+        QCOMPARE(stored[0].displayName, text);
+        QCOMPARE(stored[0].parameters, text);
+        QCOMPARE(stored[0].fileName, fileName);
+        QCOMPARE(world.listCaptions(), QStringList{::shownName(text)});
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
     }
 };

@@ -1,9 +1,9 @@
 // The global hotkey: its text, the setting that keeps it, what the platform makes of it where
 // no desktop lets a program take keys (offscreen), and the real key grab on an X11 display
 // (CTest runs this file a second time under Xvfb as test_hotkey_x11).
+#include "HotKeySetting.h"
 #include "HotKeyText.h"
 #include "TestSupport.h"
-#include "uHotKey.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -43,7 +43,7 @@ void TestHotKey::parse_data() {
     QTest::addColumn<bool>("usable");
 
     using namespace hotkeytext;
-    QTest::newRow("default") << DefaultHotKey() << true << uint(Alt | Shift) << "K" << true;
+    QTest::newRow("default") << defaultHotKey() << true << uint(Alt | Shift) << "K" << true;
     QTest::newRow("every modifier")
         << "Meta+Ctrl+Alt+Shift+F5" << true << uint(Meta | Ctrl | Alt | Shift) << "F5" << true;
     QTest::newRow("plus as the key") << "Ctrl++" << true << uint(Ctrl) << "+" << true;
@@ -101,15 +101,15 @@ void TestHotKey::functionKeyNumber() {
 
 void TestHotKey::settingKeepsTheHotKey() {
     TestSandbox sandbox;
-    QCOMPARE(StoredHotKey(), DefaultHotKey());
-    StoreHotKey("Ctrl+Alt+J");
-    QCOMPARE(StoredHotKey(), QString("Ctrl+Alt+J"));
-    StoreHotKey(QString());
-    QCOMPARE(StoredHotKey(), QString());
+    QCOMPARE(storedHotKey(), defaultHotKey());
+    storeHotKey("Ctrl+Alt+J");
+    QCOMPARE(storedHotKey(), QString("Ctrl+Alt+J"));
+    storeHotKey(QString());
+    QCOMPARE(storedHotKey(), QString());
     QSettings ini(sandbox.configHome() + "/kelda/kelda.ini", QSettings::IniFormat);
     QCOMPARE(ini.value("SOFTWARE/kelda/hotkey").toString(), QString("none"));
-    StoreHotKey(DefaultHotKey());
-    QCOMPARE(StoredHotKey(), DefaultHotKey());
+    storeHotKey(defaultHotKey());
+    QCOMPARE(storedHotKey(), defaultHotKey());
 }
 
 void TestHotKey::withoutDesktopSupport_data() {

@@ -3,8 +3,8 @@
 // names, the window title's "kelda portable drive:", "Version:") and the language choice,
 // which names each language in its own.
 #include "AppWorld.h"
-#include "uLanguage.h"
-#include "uUiKit.h"
+#include "InterfaceLanguage.h"
+#include "UiKit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -31,7 +31,7 @@ bool showsBothLanguages(const QWidget* widget) {
     for (const QWidget* field = widget; field; field = field->parentWidget())
         if (qobject_cast<const QKeySequenceEdit*>(field))
             return true;
-    return widget->objectName() == "LanguageLabel" || widget->objectName() == "LanguageBox";
+    return widget->objectName() == "languageLabel" || widget->objectName() == "languageBox";
 }
 
 // Keys keep their names in both: access keys ("文件(&F)") and a command's keys ("(Ctrl+N)").
@@ -74,13 +74,13 @@ QStringList shownTexts(QWidget& window) {
 }
 
 // Texts with a word of the other language's script.
-QStringList foreignTexts(const QStringList& texts, TInterfaceLanguage language) {
+QStringList foreignTexts(const QStringList& texts, InterfaceLanguage language) {
     static const QRegularExpression han(QStringLiteral("\\p{Han}"));
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]+"));
     QStringList foreign;
     for (const QString& text : texts) {
         bool isForeign = false;
-        if (language == TInterfaceLanguage::English) {
+        if (language == InterfaceLanguage::English) {
             isForeign = text.contains(han);
         } else {
             for (auto it = latinWord.globalMatch(withoutKeyNames(text));
@@ -95,13 +95,13 @@ QStringList foreignTexts(const QStringList& texts, TInterfaceLanguage language) 
 
 QString captionOf(const QString& window, QWidget& shown) {
     if (window == "main window")
-        return widget<QAbstractButton>(shown, "RzToolButton7")->text();
+        return widget<QAbstractButton>(shown, "newCategoryButton")->text();
     return shown.windowTitle();
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(TInterfaceLanguage)
+Q_DECLARE_METATYPE(InterfaceLanguage)
 
 class InterfaceLanguageTest : public AppWorldTest {
     Q_OBJECT
@@ -110,65 +110,64 @@ private:
     // Opens `window` as the user does and hands it to `inspect` while it is shown.
     void openWindow(const QString& window, const std::function<void(QWidget&)>& inspect) {
         if (window == "main window") {
-            emit frmMain->findChild<QMenu*>("PopupMenu1")->aboutToShow();
-            inspect(*frmMain);
+            emit mainWindow->findChild<QMenu*>("trayMenu")->aboutToShow();
+            inspect(*mainWindow);
             return;
         }
         UiTestHooks::queueDialog([&](QDialog& dialog) {
             inspect(dialog);
-            return int(mrCancel);
+            return int(QDialog::Rejected);
         });
         if (window == "new category")
-            frmMain->ActionNewGroupExecute();
+            mainWindow->newCategory();
         else if (window == "shortcut editor")
-            frmMain->ActionAddScExecute();
+            mainWindow->newShortcut();
         else if (window == "search")
-            frmMain->ActionSearchScExecute();
+            mainWindow->searchFolders();
         else if (window == "options")
-            frmMain->ActionOptionExecute();
+            mainWindow->showOptions();
         else if (window == "about")
-            frmMain->ActionAboutExecute();
+            mainWindow->showAbout();
     }
 
 private slots:
     // The program's font: the captions' widths are measured in it.
     void initTestCase() {
         AppWorldTest::initTestCase();
-        ApplyApplicationFont();
+        applyApplicationFont();
     }
-    void cleanupTestCase() { InstallTranslations(TInterfaceLanguage::Chinese); }
+    void cleanupTestCase() { installTranslations(InterfaceLanguage::Chinese); }
 
     // Chinese captions stand beside their pictures in buttons of 68 (and 92) pixels; longer
     // English ones go under them. Either way every button fits the window.
     void toolbarFitsTheWindow_data() {
-        QTest::addColumn<TInterfaceLanguage>("language");
+        QTest::addColumn<InterfaceLanguage>("language");
         QTest::addColumn<int>("style");
-        QTest::newRow("Chinese") << TInterfaceLanguage::Chinese
-                                 << int(Qt::ToolButtonTextBesideIcon);
-        QTest::newRow("English") << TInterfaceLanguage::English << int(Qt::ToolButtonTextUnderIcon);
+        QTest::newRow("Chinese") << InterfaceLanguage::Chinese << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("English") << InterfaceLanguage::English << int(Qt::ToolButtonTextUnderIcon);
     }
     void toolbarFitsTheWindow() {
-        QFETCH(TInterfaceLanguage, language);
+        QFETCH(InterfaceLanguage, language);
         QFETCH(int, style);
-        InstallTranslations(language);
+        installTranslations(language);
         m_world->openWindow();
-        const auto* toolbar = widget<QWidget>(*frmMain, "RzToolbar4");
+        const auto* toolbar = widget<QWidget>(*mainWindow, "toolBar");
         const QList<QToolButton*> tools =
-            toolbar->findChildren<QToolButton*>(QRegularExpression("^RzToolButton"));
+            toolbar->findChildren<QToolButton*>(QRegularExpression("Button$"));
         QCOMPARE(tools.size(), 10);
         for (const QToolButton* button : tools) {
             QCOMPARE(int(button->toolButtonStyle()), style);
             QVERIFY2(button->isVisible() && button->geometry().right() < toolbar->width(),
                      qPrintable(button->objectName()));
         }
-        if (language == TInterfaceLanguage::Chinese) {
-            QCOMPARE(widget<QToolButton>(*frmMain, "RzToolButton5")->width(), 92);
-            QCOMPARE(widget<QToolButton>(*frmMain, "RzToolButtonNew")->width(), 68);
+        if (language == InterfaceLanguage::Chinese) {
+            QCOMPARE(widget<QToolButton>(*mainWindow, "deleteFolderButton")->width(), 92);
+            QCOMPARE(widget<QToolButton>(*mainWindow, "newShortcutButton")->width(), 68);
         }
     }
 
     void everyWindowSpeaksTheChosenLanguage_data() {
-        QTest::addColumn<TInterfaceLanguage>("language");
+        QTest::addColumn<InterfaceLanguage>("language");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("caption");
         const struct {
@@ -185,16 +184,16 @@ private slots:
         };
         for (const auto& row : windows) {
             QTest::addRow("%s, Chinese", row.window)
-                << TInterfaceLanguage::Chinese << row.window << QString(row.chinese);
+                << InterfaceLanguage::Chinese << row.window << QString(row.chinese);
             QTest::addRow("%s, English", row.window)
-                << TInterfaceLanguage::English << row.window << QString(row.english);
+                << InterfaceLanguage::English << row.window << QString(row.english);
         }
     }
     void everyWindowSpeaksTheChosenLanguage() {
-        QFETCH(TInterfaceLanguage, language);
+        QFETCH(InterfaceLanguage, language);
         QFETCH(QString, window);
         QFETCH(QString, caption);
-        InstallTranslations(language);
+        installTranslations(language);
         // Names of neither script, and one drive: what the user and the system name is not
         // the interface's.
         m_world->sandbox.platform.drives = std::vector<std::string>{"/"};
@@ -213,20 +212,20 @@ private slots:
     }
 
     void messagesSpeakTheChosenLanguage_data() {
-        QTest::addColumn<TInterfaceLanguage>("language");
+        QTest::addColumn<InterfaceLanguage>("language");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Chinese") << TInterfaceLanguage::Chinese << "确定要删除分类[g1]";
-        QTest::newRow("English") << TInterfaceLanguage::English << "Delete the category [g1]?";
+        QTest::newRow("Chinese") << InterfaceLanguage::Chinese << "确定要删除分类[g1]";
+        QTest::newRow("English") << InterfaceLanguage::English << "Delete the category [g1]?";
     }
     void messagesSpeakTheChosenLanguage() {
-        QFETCH(TInterfaceLanguage, language);
+        QFETCH(InterfaceLanguage, language);
         QFETCH(QString, message);
-        InstallTranslations(language);
+        installTranslations(language);
         m_world->addGroup("g1");
         m_world->openWindow();
         m_world->clickTab("g1");
-        UiTestHooks::queueAnswer(mrNo);
-        frmMain->ActionDelGroupExecute();
+        UiTestHooks::queueAnswer(QMessageBox::No);
+        mainWindow->removeCategory();
         QCOMPARE(UiTestHooks::shownMessages().size(), 1);
         QCOMPARE(UiTestHooks::shownMessages().first().text, message);
         UiTestHooks::reset();
@@ -234,14 +233,14 @@ private slots:
 
     // The summary of a drop: its reasons and its separator in English, one shortcut singular.
     void dropSummarySpeaksEnglish() {
-        InstallTranslations(TInterfaceLanguage::English);
+        installTranslations(InterfaceLanguage::English);
         m_world->openWindow();
         m_world->addGroupTabs({"g"});
         m_world->clickTab("g");
         const QString tool = m_world->sandbox.writeFile("drive/tool");
         const QString folder = m_world->sandbox.root() + "/drive/folder";
         QDir().mkpath(folder);
-        frmMain->RzListView1DragDrop({tool, folder, tool});
+        mainWindow->onFilesDroppedOnList({tool, folder, tool});
         QCOMPARE(UiTestHooks::shownMessages().size(), 1);
         QCOMPARE(UiTestHooks::shownMessages().first().text,
                  "1 shortcut added; these files were not added:\n" + folder +
@@ -253,9 +252,9 @@ private slots:
     // English letters in a sans face, with the Song face behind it for Chinese names; the
     // Chinese interface keeps the Song face first.
     void englishTakesASansFaceFirst() {
-        ApplyApplicationFont(TInterfaceLanguage::English);
+        applyApplicationFont(InterfaceLanguage::English);
         const QStringList english = QApplication::font().families();
-        ApplyApplicationFont(TInterfaceLanguage::Chinese);
+        applyApplicationFont(InterfaceLanguage::Chinese);
         const QStringList chinese = QApplication::font().families();
         QCOMPARE(english.size(), 2);
         QVERIFY2(english.first() != "宋体" && english.last() == "宋体",

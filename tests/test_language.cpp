@@ -1,6 +1,6 @@
+#include "InterfaceLanguage.h"
+#include "ShortcutStore.h"
 #include "TestSupport.h"
-#include "uDataModule.h"
-#include "uLanguage.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -26,9 +26,9 @@ QString cancelCaption() {
 // its place.
 QString storeNotOpenError(const TestSandbox& sandbox) {
     sandbox.writeFile("app/data", "a file where the folder belongs");
-    Tdm store;
-    errorOf([&] { store.DataModuleCreate(); });
-    return errorOf([&] { store.ShortCutExists("a.exe"); });
+    ShortcutStore store;
+    errorOf([&] { store.open(); });
+    return errorOf([&] { store.shortcutExists("a.exe"); });
 }
 
 } // namespace
@@ -56,25 +56,25 @@ private slots:
             QSettings settings(sandbox.configHome() + "/kelda/kelda.ini", QSettings::IniFormat);
             settings.setValue("SOFTWARE/kelda/language", stored);
         }
-        QCOMPARE(StoredInterfaceLanguage() == TInterfaceLanguage::English, english);
+        QCOMPARE(storedInterfaceLanguage() == InterfaceLanguage::English, english);
     }
 
     void choiceIsKeptWithTheOtherSettings() {
         TestSandbox sandbox;
         platform().writeSetting("min", "1");
-        StoreInterfaceLanguage(TInterfaceLanguage::English);
-        QCOMPARE(StoredInterfaceLanguage(), TInterfaceLanguage::English);
+        storeInterfaceLanguage(InterfaceLanguage::English);
+        QCOMPARE(storedInterfaceLanguage(), InterfaceLanguage::English);
         const QSettings settings(sandbox.configHome() + "/kelda/kelda.ini", QSettings::IniFormat);
         QCOMPARE(settings.value("SOFTWARE/kelda/language").toString(), QString("en"));
         QCOMPARE(settings.value("SOFTWARE/kelda/min").toString(), QString("1"));
-        StoreInterfaceLanguage(TInterfaceLanguage::Chinese);
-        QCOMPARE(StoredInterfaceLanguage(), TInterfaceLanguage::Chinese);
+        storeInterfaceLanguage(InterfaceLanguage::Chinese);
+        QCOMPARE(storedInterfaceLanguage(), InterfaceLanguage::Chinese);
     }
 
     void unwritableSettingsFailWithTheSettingsError() {
         TestSandbox sandbox;
         sandbox.writeFile("config/kelda", "a file where the folder belongs");
-        QCOMPARE(errorOf([] { StoreInterfaceLanguage(TInterfaceLanguage::English); }),
+        QCOMPARE(errorOf([] { storeInterfaceLanguage(InterfaceLanguage::English); }),
                  QString("Failed to set data for 'language'"));
     }
 
@@ -94,8 +94,8 @@ private slots:
             QDir().mkpath(sandbox.exeDir() + "/translations");
             QVERIFY(QFile::copy(qtFolderFile, besideFile));
         }
-        InstallTranslations(TInterfaceLanguage::Chinese);
-        QCOMPARE(QtTranslationFile(), besideProgram ? besideFile : qtFolderFile);
+        installTranslations(InterfaceLanguage::Chinese);
+        QCOMPARE(qtTranslationFile(), besideProgram ? besideFile : qtFolderFile);
         QCOMPARE(cancelCaption(), QString("取消"));
         QCOMPARE(folderType(), QString("文件夹"));
         QVERIFY(storeNotOpenError(sandbox).startsWith("快捷方式库没有打开"));
@@ -103,9 +103,9 @@ private slots:
 
     void englishReplacesTheChineseTexts() {
         TestSandbox sandbox;
-        InstallTranslations(TInterfaceLanguage::Chinese);
-        InstallTranslations(TInterfaceLanguage::English);
-        QVERIFY(QtTranslationFile().isEmpty());
+        installTranslations(InterfaceLanguage::Chinese);
+        installTranslations(InterfaceLanguage::English);
+        QVERIFY(qtTranslationFile().isEmpty());
         QCOMPARE(cancelCaption(), QString("Cancel"));
         QCOMPARE(folderType(), QString("Folder"));
         const QString error = storeNotOpenError(sandbox);
@@ -113,7 +113,7 @@ private slots:
                      error.contains("Cannot create the data folder " + sandbox.exeDir() + "/data"),
                  qPrintable(error));
 
-        InstallTranslations(TInterfaceLanguage::Chinese);
+        installTranslations(InterfaceLanguage::Chinese);
         QCOMPARE(cancelCaption(), QString("取消"));
         QVERIFY(storeNotOpenError(sandbox).startsWith("快捷方式库没有打开"));
     }

@@ -1,9 +1,9 @@
 #include "AppWorld.h"
-#include "TrayMenu.h"
-#include "uBackup.h"
-#include "uListExchange.h"
-#include "uStoreAtStart.h"
-#include "uUiKit.h"
+#include "Backups.h"
+#include "ListExchange.h"
+#include "StoreAtStart.h"
+#include "TrayMenuDriver.h"
+#include "UiKit.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -20,7 +20,7 @@ namespace {
 const QDateTime Noon(QDate(2026, 12, 11), QTime(12, 0));
 
 void trigger(const char* actionName) {
-    QAction* action = frmMain->findChild<QAction*>(actionName);
+    QAction* action = mainWindow->findChild<QAction*>(actionName);
     QVERIFY2(action, actionName);
     action->trigger();
 }
@@ -30,7 +30,7 @@ QList<UiTestHooks::ShownMessage> messages() {
 }
 
 QStringList rowsOf(QDialog& dialog) {
-    auto* list = widget<QTreeWidget>(dialog, "RzListView1");
+    auto* list = widget<QTreeWidget>(dialog, "backupList");
     QStringList rows;
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = list->topLevelItem(row);
@@ -46,7 +46,7 @@ class TestListCommands : public AppWorldTest {
 
 private:
     QString dataDir() const { return m_world->sandbox.exeDir() + "/data"; }
-    TBackups backups() const { return TBackups(dataDir()); }
+    Backups backups() const { return Backups(dataDir()); }
     // Two categories with their shortcuts (scripts: no icon to capture).
     void storeTwoCategories() {
         m_world->addGroup("工具", 3);
@@ -61,31 +61,31 @@ private slots:
     void fileMenuHoldsTheListCommands() {
         m_world->openWindow();
         QStringList captions;
-        for (const QAction* item : frmMain->findChild<QMenu*>("N1")->actions())
+        for (const QAction* item : mainWindow->findChild<QMenu*>("fileMenu")->actions())
             captions << (item->isSeparator() ? "-" : item->text());
         QCOMPARE(captions, (QStringList{"从备份恢复...", "导出...", "导入...", "-", "退出"}));
     }
 
     void restorePutsBackTheChosenBackup() {
         storeTwoCategories();
-        QVERIFY(backups().BackUpIfDue(Noon));
-        dm->DeleteGroup("办公");
+        QVERIFY(backups().backUpIfDue(Noon));
+        store().deleteCategory("办公");
         m_world->addGroup("游戏", 7);
-        QVERIFY(backups().BackUpIfDue(Noon.addDays(1)));
+        QVERIFY(backups().backUpIfDue(Noon.addDays(1)));
         m_world->openWindow();
         m_world->clickTab("工具");
         QStringList rows;
         UiTestHooks::queueDialog([&rows](QDialog& dialog) {
             rows = rowsOf(dialog);
-            widget<QTreeWidget>(dialog, "RzListView1")
-                ->setCurrentItem(widget<QTreeWidget>(dialog, "RzListView1")->topLevelItem(1));
+            widget<QTreeWidget>(dialog, "backupList")
+                ->setCurrentItem(widget<QTreeWidget>(dialog, "backupList")->topLevelItem(1));
             return pressOk(dialog);
         });
 
-        trigger("ActionRestore");
+        trigger("restoreAction");
         QCOMPARE(rows, (QStringList{"2026-12-12 12:00:00 | 2 | 3", "2026-12-11 12:00:00 | 2 | 3"}));
         QCOMPARE(m_world->tabNames(), (QStringList{"工具", "办公"}));
-        QCOMPARE(frmMain->CurrentGroupName(), QString("工具"));
+        QCOMPARE(mainWindow->currentCategoryName(), QString("工具"));
         QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
         QCOMPARE(menuShape(trayMenu()).mid(2, 3), (QStringList{"工具 >", "办公 >", "-"}));
         QCOMPARE(statusText(), QString("已从2026-12-11 12:00:00的备份恢复。"));
@@ -94,22 +94,22 @@ private slots:
 
     void restoreWithoutBackupsSaysWhereTheyGo() {
         m_world->openWindow();
-        trigger("ActionRestore");
+        trigger("restoreAction");
         QCOMPARE(messages().size(), 1);
-        QCOMPARE(messages().first().type, int(mtInformation));
+        QCOMPARE(messages().first().type, int(QMessageBox::Information));
         QVERIFY2(messages().first().text.contains(QDir::toNativeSeparators(dataDir() + "/backup")),
                  qPrintable(messages().first().text));
     }
 
     void cancelledRestoreChangesNothing() {
         storeTwoCategories();
-        QVERIFY(backups().BackUpIfDue(Noon));
-        dm->DeleteGroup("办公");
+        QVERIFY(backups().backUpIfDue(Noon));
+        store().deleteCategory("办公");
         m_world->openWindow();
         UiTestHooks::queueDialog([](QDialog& dialog) { return pressCancel(dialog); });
-        trigger("ActionRestore");
+        trigger("restoreAction");
         QCOMPARE(m_world->tabNames(), QStringList{"工具"});
-        QCOMPARE(backups().List().size(), 1);
+        QCOMPARE(backups().list().size(), 1);
     }
 
     void exportThenImportAddsWhatWasLost() {
@@ -117,22 +117,22 @@ private slots:
         m_world->openWindow();
         const QString path = m_world->sandbox.root() + "/列表.json";
         UiTestHooks::queueSaveFile(path);
-        trigger("ActionExport");
+        trigger("exportAction");
         QVERIFY(QFile::exists(path));
         QCOMPARE(statusText(), "列表已导出到" + QDir::toNativeSeparators(path));
 
-        dm->DeleteGroup("办公");
-        TQShortCut lost = storedShortCuts("办公").first();
-        dm->DeleteShortCut(lost);
-        frmMain->LoadGroupTabs();
+        store().deleteCategory("办公");
+        Shortcut lost = storedShortCuts("办公").first();
+        store().deleteShortcut(lost);
+        mainWindow->loadCategoryTabs();
         m_world->clickTab("工具");
         UiTestHooks::queueOpenFile(path);
-        trigger("ActionImport");
+        trigger("importAction");
         QCOMPARE(m_world->tabNames(), (QStringList{"工具", "办公"}));
         QCOMPARE(storedShortCuts("办公").size(), 1);
         QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
         QCOMPARE(messages().size(), 1);
-        QCOMPARE(messages().first().type, int(mtInformation));
+        QCOMPARE(messages().first().type, int(QMessageBox::Information));
         QCOMPARE(messages().first().text, QString("导入完成：新增1个分类、1个快捷方式。\n"
                                                   "跳过2个程序已存在的快捷方式：解压、清理。"));
     }
@@ -141,23 +141,23 @@ private slots:
         storeTwoCategories();
         m_world->openWindow();
         const QString path = m_world->sandbox.writeFile("坏.json", R"({"format": "KELDA list",)");
-        const QStringList before = listContents(*dm);
+        const QStringList before = listContents(store());
         UiTestHooks::queueOpenFile(path);
-        trigger("ActionImport");
+        trigger("importAction");
         QCOMPARE(messages().size(), 1);
-        QCOMPARE(messages().first().type, int(mtError));
+        QCOMPARE(messages().first().type, int(QMessageBox::Critical));
         QVERIFY2(messages().first().text.startsWith("无法导入"),
                  qPrintable(messages().first().text));
-        QCOMPARE(listContents(*dm), before);
+        QCOMPARE(listContents(store()), before);
     }
 
     void cancelledPickersDoNothing() {
         storeTwoCategories();
         m_world->openWindow();
         UiTestHooks::queueSaveFile(QString());
-        trigger("ActionExport");
+        trigger("exportAction");
         UiTestHooks::queueOpenFile(QString());
-        trigger("ActionImport");
+        trigger("importAction");
         QVERIFY(messages().isEmpty());
         QVERIFY(statusText().isEmpty());
     }
@@ -165,9 +165,9 @@ private slots:
     void damagedTableAtStartIsRestoredOnRequest_data() {
         QTest::addColumn<bool>("backedUp");
         QTest::addColumn<int>("answer");
-        QTest::newRow("restore taken") << true << int(mrYes);
-        QTest::newRow("restore declined") << true << int(mrNo);
-        QTest::newRow("no backup to offer") << false << int(mrNone);
+        QTest::newRow("restore taken") << true << int(QMessageBox::Yes);
+        QTest::newRow("restore declined") << true << int(QMessageBox::No);
+        QTest::newRow("no backup to offer") << false << int(QMessageBox::NoButton);
     }
 
     // As at start: the data module opens on a real damaged table file.
@@ -175,10 +175,10 @@ private slots:
         QFETCH(bool, backedUp);
         QFETCH(int, answer);
         storeTwoCategories();
-        const QStringList backedUpList = listContents(*dm);
+        const QStringList backedUpList = listContents(store());
         if (backedUp)
-            QVERIFY(backups().BackUpIfDue(Noon));
-        dm->CloseStore();
+            QVERIFY(backups().backUpIfDue(Noon));
+        store().close();
         const QString table = dataDir() + "/t_sc.dat";
         QFile file(table);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -186,40 +186,40 @@ private slots:
         file.write(QByteArray(2000, 'x'));
         file.close();
         const QByteArray damaged = fileBytes(table);
-        if (answer != mrNone)
+        if (answer != QMessageBox::NoButton)
             UiTestHooks::queueAnswer(answer);
 
-        OpenStoreAtStart(*dm);
+        openStoreAtStart(store());
         const QStringList kept = QDir(dataDir()).entryList({"t_sc.dat.damaged-*"}, QDir::Files);
         QVERIFY(!messages().isEmpty());
         QVERIFY2(messages().first().text.contains("已损坏"), qPrintable(messages().first().text));
-        if (answer == mrYes) {
+        if (answer == QMessageBox::Yes) {
             QCOMPARE(messages().size(), 2);
-            QCOMPARE(messages().at(0).type, int(mtError));
+            QCOMPARE(messages().at(0).type, int(QMessageBox::Critical));
             QVERIFY2(
                 messages().at(0).text.contains("是否用最新的完好备份（2026-12-11 "
                                                "12:00:00，2个分类、3个快捷方式）恢复t_sc.dat？"),
                 qPrintable(messages().at(0).text));
-            QCOMPARE(messages().at(1).type, int(mtInformation));
+            QCOMPARE(messages().at(1).type, int(QMessageBox::Information));
             QCOMPARE(kept.size(), 1);
             QVERIFY(messages().at(1).text.contains(kept.first()));
             QCOMPARE(fileBytes(dataDir() + "/" + kept.first()), damaged);
-            QVERIFY(dm->IsOpen());
-            QCOMPARE(listContents(*dm), backedUpList);
+            QVERIFY(store().isOpen());
+            QCOMPARE(listContents(store()), backedUpList);
         } else {
             // The standard error display, after the declined offer when there was one.
             QCOMPARE(messages().size(), backedUp ? 2 : 1);
             QCOMPARE(messages().last().type, -2);
             QVERIFY(kept.isEmpty());
             QCOMPARE(fileBytes(table), damaged);
-            QVERIFY(!dm->IsOpen());
+            QVERIFY(!store().isOpen());
         }
     }
 
     void damageFoundWhileRunningOffersTheRestore_data() {
         QTest::addColumn<int>("answer");
-        QTest::newRow("restore taken") << int(mrYes);
-        QTest::newRow("restore declined") << int(mrNo);
+        QTest::newRow("restore taken") << int(QMessageBox::Yes);
+        QTest::newRow("restore declined") << int(QMessageBox::No);
     }
 
     // Damage that appears while the program runs is told as at start, in words, naming the
@@ -227,47 +227,47 @@ private slots:
     void damageFoundWhileRunningOffersTheRestore() {
         QFETCH(int, answer);
         storeTwoCategories();
-        const QStringList backedUpList = listContents(*dm);
-        QVERIFY(backups().BackUpIfDue(Noon));
+        const QStringList backedUpList = listContents(store());
+        QVERIFY(backups().backUpIfDue(Noon));
         m_world->openWindow();
         m_world->clickTab("工具");
         const QString table = dataDir() + "/t_sc.dat";
-        dm->CloseStore();
+        store().close();
         QFile file(table);
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.seek(4096);
         file.write(QByteArray(int(file.size()) - 4096, 'x'));
         file.close();
         const QByteArray damaged = fileBytes(table);
-        dm->ReopenStore();
+        store().reopen();
         UiTestHooks::queueAnswer(answer);
 
-        trigger("ActionRefresh");
+        trigger("refreshAction");
         QVERIFY(!messages().isEmpty());
         const QString offer = messages().first().text;
-        QCOMPARE(messages().first().type, int(mtError));
+        QCOMPARE(messages().first().type, int(QMessageBox::Critical));
         QVERIFY2(offer.contains(table) && offer.contains("已损坏") &&
                      offer.contains("恢复t_sc.dat") && !offer.contains("malformed"),
                  qPrintable(offer));
         const QStringList kept = QDir(dataDir()).entryList({"t_sc.dat.damaged-*"}, QDir::Files);
-        if (answer == mrYes) {
+        if (answer == QMessageBox::Yes) {
             QCOMPARE(messages().size(), 2);
-            QCOMPARE(messages().at(1).type, int(mtInformation));
+            QCOMPARE(messages().at(1).type, int(QMessageBox::Information));
             QCOMPARE(kept.size(), 1);
             QCOMPARE(fileBytes(dataDir() + "/" + kept.first()), damaged);
-            QVERIFY(dm->IsOpen());
-            QCOMPARE(listContents(*dm), backedUpList);
+            QVERIFY(store().isOpen());
+            QCOMPARE(listContents(store()), backedUpList);
             QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
         } else {
             QCOMPARE(messages().size(), 2);
             QCOMPARE(messages().at(1).type, -2);
             QVERIFY(kept.isEmpty());
             QCOMPARE(fileBytes(table), damaged);
-            QVERIFY(!dm->IsOpen());
-            TQShortCut record;
-            record.GroupName = "工具";
-            record.FileName = "new.bat";
-            QVERIFY(errorOf([&record] { dm->AddShortCut(record); }).contains("已损坏"));
+            QVERIFY(!store().isOpen());
+            Shortcut record;
+            record.categoryName = "工具";
+            record.fileName = "new.bat";
+            QVERIFY(errorOf([&record] { store().addShortcut(record); }).contains("已损坏"));
             QCOMPARE(fileBytes(table), damaged);
         }
     }
@@ -276,35 +276,35 @@ private slots:
     // never called damaged, and no backup is put over it.
     void lockedTableAtStartIsNeverRestoredOver() {
         storeTwoCategories();
-        QVERIFY(backups().BackUpIfDue(Noon));
-        dm->CloseStore();
+        QVERIFY(backups().backUpIfDue(Noon));
+        store().close();
         const QString table = dataDir() + "/t_sc.dat";
         const QByteArray sound = fileBytes(table);
         {
             TableLock lock(table);
-            UiTestHooks::queueAnswer(mrNo);
-            OpenStoreAtStart(*dm);
+            UiTestHooks::queueAnswer(QMessageBox::No);
+            openStoreAtStart(store());
         }
         QCOMPARE(messages().size(), 1);
-        QCOMPARE(messages().first().type, int(mtWarning));
+        QCOMPARE(messages().first().type, int(QMessageBox::Warning));
         QVERIFY2(messages().first().text.contains("另一个程序") &&
                      messages().first().text.contains("是否重试") &&
                      !messages().first().text.contains("已损坏"),
                  qPrintable(messages().first().text));
         QVERIFY(QDir(dataDir()).entryList({"*.damaged-*"}, QDir::Files).isEmpty());
         QCOMPARE(fileBytes(table), sound);
-        dm->ReopenStore();
-        QVERIFY(dm->IsOpen());
+        store().reopen();
+        QVERIFY(store().isOpen());
     }
 
     // One box for one cause: the window that comes up after a refused table says nothing more.
     void refusedTableAtStartIsToldOnce() {
         storeTwoCategories();
-        dm->CloseStore();
+        store().close();
         const QString table = dataDir() + "/t_scg.dat";
         QFile::remove(table);
         m_world->sandbox.writeFile("app/data/t_scg.dat", "not a table at all");
-        OpenStoreAtStart(*dm);
+        openStoreAtStart(store());
         m_world->openWindow();
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().type, -2);
@@ -315,7 +315,7 @@ private slots:
         storeTwoCategories();
         m_world->sandbox.writeFile("app/data/backup", "in the way");
         m_world->openWindow();
-        frmMain->StartIdleBackups();
+        mainWindow->startIdleBackups();
         QTRY_VERIFY_WITH_TIMEOUT(statusText().startsWith("备份失败："), 10000);
         QVERIFY(messages().isEmpty());
     }
@@ -323,10 +323,10 @@ private slots:
     void idleBackupIsWrittenAfterStart() {
         storeTwoCategories();
         m_world->openWindow();
-        frmMain->StartIdleBackups();
-        QVERIFY(backups().IsDue());
-        QTRY_VERIFY_WITH_TIMEOUT(!backups().IsDue(), 10000);
-        QCOMPARE(backups().List().size(), 1);
+        mainWindow->startIdleBackups();
+        QVERIFY(backups().isDue());
+        QTRY_VERIFY_WITH_TIMEOUT(!backups().isDue(), 10000);
+        QCOMPARE(backups().list().size(), 1);
         QVERIFY(statusText().isEmpty());
     }
 };

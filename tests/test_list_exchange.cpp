@@ -1,10 +1,10 @@
 #include "AppWorld.h"
+#include "DriveVariable.h"
 #include "KeldaError.h"
-#include "ShortCutRecord.h"
+#include "ListExchange.h"
+#include "ShortcutRecord.h"
+#include "ShortcutStore.h"
 #include "TestSupport.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
-#include "uListExchange.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,11 +21,11 @@ namespace {
 // A store in a sandbox; `otherStore` opens a second, empty one beside another executable.
 class ExchangeWorld : public StoreSandbox {
 public:
-    std::unique_ptr<Tdm> otherStore() {
+    std::unique_ptr<ShortcutStore> otherStore() {
         QDir().mkpath(sandbox.root() + "/other");
         sandbox.platform.exePath = (sandbox.root() + "/other/kelda").toStdString();
-        auto other = std::make_unique<Tdm>();
-        other->DataModuleCreate();
+        auto other = std::make_unique<ShortcutStore>();
+        other->open();
         return other;
     }
     QString file(const QString& name) const { return sandbox.root() + "/" + name; }
@@ -51,10 +51,10 @@ QByteArray pngBase64Of(const QImage& image) {
     return bytes.toBase64();
 }
 
-TListExport sampleList() {
-    TListExport list;
-    list.Groups = {{"游戏", 5}, {"影音", 6}};
-    list.ShortCuts = {
+ListExport sampleList() {
+    ListExport list;
+    list.categories = {{"游戏", 5}, {"影音", 6}};
+    list.shortcuts = {
         shortCutRecord("游戏", "扫雷", "%removedrive%\\游戏\\扫雷.exe", "", alphaIcon()),
         shortCutRecord("影音", "播放器", "%removedrive%\\影音\\play.exe", "/fullscreen",
                        solidIcon(qRgb(0, 120, 200))),
@@ -63,7 +63,7 @@ TListExport sampleList() {
 }
 
 QJsonObject sampleJson() {
-    return QJsonDocument::fromJson(ListToJson(sampleList())).object();
+    return QJsonDocument::fromJson(listToJson(sampleList())).object();
 }
 
 using JsonChange = std::function<void(QJsonObject&)>;
@@ -116,7 +116,7 @@ private slots:
 
 void TestListExchange::exportAndImportGiveTheSameList() {
     ExchangeWorld world;
-    world.store.AddRecords(
+    world.store.addRecords(
         {{"办公", 0}, {"工具", 7}, {"游戏", 44}, {"Tom's", 3}},
         {shortCutRecord("办公", "文字处理", "%removedrive%\\Apps\\文字\\wps.exe", "/n",
                         solidIcon(qRgb(200, 0, 0))),
@@ -124,10 +124,10 @@ void TestListExchange::exportAndImportGiveTheSameList() {
          shortCutRecord("工具", "脚本", "E:\\脚本\\run.bat", "-a \"x y\" %removedrive%\\data"),
          shortCutRecord("游戏", "扫雷", "/media/u/stick/扫雷.exe", "", solidIcon(qRgb(0, 90, 0))),
          shortCutRecord("已删除的分类", "孤儿", "%removedrive%\\old.com")});
-    world.store.SetGroupOrder({"游戏", "办公", "Tom's", "工具"});
+    world.store.setCategoryOrder({"游戏", "办公", "Tom's", "工具"});
     const QString path = world.file("列表.json");
 
-    ExportList(world.store, path);
+    exportList(world.store, path);
     const QJsonObject root = QJsonDocument::fromJson(fileBytes(path)).object();
     QCOMPARE(root.value("version").toInt(), 1);
     QCOMPARE(root.value("categories").toArray().at(0).toObject().value("name").toString(),
@@ -135,34 +135,35 @@ void TestListExchange::exportAndImportGiveTheSameList() {
     QCOMPARE(root.value("shortcuts").toArray().last().toObject().value("program").toString(),
              QString("%removedrive%\\old.com"));
 
-    const std::unique_ptr<Tdm> other = world.otherStore();
-    const TImportSummary summary = ImportList(*other, path);
+    const std::unique_ptr<ShortcutStore> other = world.otherStore();
+    const ImportSummary summary = importList(*other, path);
     // The shortcut of a deleted category brings its category back: nothing comes in unseen.
-    QCOMPARE(summary.AddedGroups, (QStringList{"游戏", "办公", "Tom's", "工具", "已删除的分类"}));
-    QCOMPARE(summary.AddedShortCuts.size(), 5);
-    QVERIFY(summary.SkippedShortCuts.isEmpty());
-    world.store.AddGroup({"已删除的分类", 0});
+    QCOMPARE(summary.addedCategories,
+             (QStringList{"游戏", "办公", "Tom's", "工具", "已删除的分类"}));
+    QCOMPARE(summary.addedShortcuts.size(), 5);
+    QVERIFY(summary.skippedShortcuts.isEmpty());
+    world.store.addCategory({"已删除的分类", 0});
     QCOMPARE(listContents(*other), listContents(world.store));
     // The same list writes the same file.
-    QCOMPARE(ListToJson(StoredList(*other)), ListToJson(StoredList(world.store)));
+    QCOMPARE(listToJson(storedList(*other)), listToJson(storedList(world.store)));
 }
 
 void TestListExchange::importAddsOnlyWhatIsNew() {
     ExchangeWorld world;
-    world.store.AddRecords({{"工具", 1}, {"办公", 2}}, {shortCutRecord("工具", "A", "a.exe"),
+    world.store.addRecords({{"工具", 1}, {"办公", 2}}, {shortCutRecord("工具", "A", "a.exe"),
                                                         shortCutRecord("办公", "B", "b.exe")});
-    TListExport list;
-    list.Groups = {{"游戏", 5}, {"工具", 9}, {"影音", 6}, {"游戏", 7}};
-    list.ShortCuts = {shortCutRecord("工具", "A2", "a.exe"), shortCutRecord("游戏", "G", "g.exe"),
+    ListExport list;
+    list.categories = {{"游戏", 5}, {"工具", 9}, {"影音", 6}, {"游戏", 7}};
+    list.shortcuts = {shortCutRecord("工具", "A2", "a.exe"), shortCutRecord("游戏", "G", "g.exe"),
                       shortCutRecord("工具", "T", "t.exe"),
                       shortCutRecord("影音", "G again", "g.exe"),
                       shortCutRecord("办公", "B upper", "B.EXE")};
-    const QString path = world.writeList(ListToJson(list));
+    const QString path = world.writeList(listToJson(list));
 
-    const TImportSummary summary = ImportList(world.store, path);
-    QCOMPARE(summary.AddedGroups, (QStringList{"游戏", "影音"}));
-    QCOMPARE(summary.AddedShortCuts, (QStringList{"G", "T", "B upper"}));
-    QCOMPARE(summary.SkippedShortCuts, (QStringList{"A2", "G again"}));
+    const ImportSummary summary = importList(world.store, path);
+    QCOMPARE(summary.addedCategories, (QStringList{"游戏", "影音"}));
+    QCOMPARE(summary.addedShortcuts, (QStringList{"G", "T", "B upper"}));
+    QCOMPARE(summary.skippedShortcuts, (QStringList{"A2", "G again"}));
     QCOMPARE(
         listContents(world.store),
         (QStringList{
@@ -172,10 +173,10 @@ void TestListExchange::importAddsOnlyWhatIsNew() {
             "shortcut 工具 | T | t.exe |  | no icon", "shortcut 游戏 | G | g.exe |  | no icon"}));
 
     const QStringList merged = listContents(world.store);
-    const TImportSummary again = ImportList(world.store, path);
-    QVERIFY(again.AddedGroups.isEmpty());
-    QVERIFY(again.AddedShortCuts.isEmpty());
-    QCOMPARE(again.SkippedShortCuts.size(), 5);
+    const ImportSummary again = importList(world.store, path);
+    QVERIFY(again.addedCategories.isEmpty());
+    QVERIFY(again.addedShortcuts.isEmpty());
+    QCOMPARE(again.skippedShortcuts.size(), 5);
     QCOMPARE(listContents(world.store), merged);
 }
 
@@ -183,22 +184,22 @@ void TestListExchange::importAddsOnlyWhatIsNew() {
 // shows it: its category comes with it, after the others. A skipped one brings none.
 void TestListExchange::shortCutOfAnUnknownCategoryBringsItsCategory() {
     ExchangeWorld world;
-    world.store.AddRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe")});
-    TListExport list;
-    list.Groups = {{"游戏", 5}};
-    list.ShortCuts = {shortCutRecord("散件", "S", "s.exe"), shortCutRecord("散件", "S2", "s2.exe"),
+    world.store.addRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe")});
+    ListExport list;
+    list.categories = {{"游戏", 5}};
+    list.shortcuts = {shortCutRecord("散件", "S", "s.exe"), shortCutRecord("散件", "S2", "s2.exe"),
                       shortCutRecord("旧的", "A again", "a.exe"),
                       shortCutRecord("游戏", "G", "g.exe")};
 
-    const TImportSummary summary = ImportList(world.store, world.writeList(ListToJson(list)));
-    QCOMPARE(summary.AddedGroups, (QStringList{"游戏", "散件"}));
-    QCOMPARE(summary.AddedShortCuts, (QStringList{"S", "S2", "G"}));
-    QCOMPARE(summary.SkippedShortCuts, QStringList{"A again"});
-    TQShortCutGroupList groups;
-    world.store.LoadGroups(groups);
+    const ImportSummary summary = importList(world.store, world.writeList(listToJson(list)));
+    QCOMPARE(summary.addedCategories, (QStringList{"游戏", "散件"}));
+    QCOMPARE(summary.addedShortcuts, (QStringList{"S", "S2", "G"}));
+    QCOMPARE(summary.skippedShortcuts, QStringList{"A again"});
+    CategoryList groups;
+    world.store.loadCategories(groups);
     QStringList names;
-    for (const TQShortCutGroup& group : groups)
-        names << group.GroupName + " " + QString::number(group.ImageIndex);
+    for (const Category& group : groups)
+        names << group.categoryName + " " + QString::number(group.pictureIndex);
     QCOMPARE(names, (QStringList{"工具 1", "游戏 5", "散件 0"}));
 }
 
@@ -222,20 +223,20 @@ void TestListExchange::summaryText() {
     QFETCH(int, added);
     QFETCH(int, skipped);
     QFETCH(QString, text);
-    TImportSummary summary;
+    ImportSummary summary;
     for (int i = 1; i <= groups; ++i)
-        summary.AddedGroups << QStringLiteral("g%1").arg(i);
+        summary.addedCategories << QStringLiteral("g%1").arg(i);
     for (int i = 1; i <= added; ++i)
-        summary.AddedShortCuts << QStringLiteral("a%1").arg(i);
+        summary.addedShortcuts << QStringLiteral("a%1").arg(i);
     for (int i = 1; i <= skipped; ++i)
-        summary.SkippedShortCuts << QStringLiteral("s%1").arg(i);
-    QCOMPARE(summary.Text(), text);
+        summary.skippedShortcuts << QStringLiteral("s%1").arg(i);
+    QCOMPARE(summary.text(), text);
 }
 
 void TestListExchange::hostileFileIsRefusedWithNothingChanged_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
-    const QByteArray valid = ListToJson(sampleList());
+    const QByteArray valid = listToJson(sampleList());
     const QString notJson = "不是JSON";
     const QString notExport = "这不是KELDA导出的列表文件";
     const QString badVersion = "格式版本无效";
@@ -320,14 +321,14 @@ void TestListExchange::hostileFileIsRefusedWithNothingChanged() {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
     ExchangeWorld world;
-    world.store.AddRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe", "", alphaIcon())});
+    world.store.addRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe", "", alphaIcon())});
     const QStringList before = listContents(world.store);
     const auto bytesBefore = tableBytes(world.store);
     const QString path = world.writeList(content);
     if (content == "<sparse file of 65 MB>")
         QVERIFY(QFile::resize(path, 65 << 20));
 
-    const QString error = errorOf([&] { ImportList(world.store, path); });
+    const QString error = errorOf([&] { importList(world.store, path); });
     QVERIFY2(error.contains(reason), qPrintable(error));
     QVERIFY2(error.startsWith("无法导入" + QDir::toNativeSeparators(path)), qPrintable(error));
     QVERIFY2(error.endsWith("列表没有任何改动。"), qPrintable(error));
@@ -338,27 +339,27 @@ void TestListExchange::hostileFileIsRefusedWithNothingChanged() {
 // A failure on the last row leaves no trace of the rows before it.
 void TestListExchange::failingImportAddsNothing() {
     ExchangeWorld world;
-    world.store.AddRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe")});
-    QCOMPARE(rawSql(world.store.DataPath + "/t_sc.dat",
+    world.store.addRecords({{"工具", 1}}, {shortCutRecord("工具", "A", "a.exe")});
+    QCOMPARE(rawSql(world.store.dataPath + "/t_sc.dat",
                     "CREATE TRIGGER refuse BEFORE INSERT ON t_sc WHEN NEW.FileName = 'last.exe'"
                     " BEGIN SELECT RAISE(ABORT, 'the drive failed'); END"),
              QVariant());
-    world.store.ReopenStore();
+    world.store.reopen();
     const QStringList before = listContents(world.store);
-    TListExport list = sampleList();
-    list.ShortCuts.append(shortCutRecord("游戏", "最后", "last.exe"));
+    ListExport list = sampleList();
+    list.shortcuts.append(shortCutRecord("游戏", "最后", "last.exe"));
 
     const QString error =
-        errorOf([&] { ImportList(world.store, world.writeList(ListToJson(list))); });
+        errorOf([&] { importList(world.store, world.writeList(listToJson(list))); });
     QVERIFY2(error.contains("the drive failed"), qPrintable(error));
     QCOMPARE(listContents(world.store), before);
 }
 
 void TestListExchange::exportToUnwritablePlaceFails() {
     ExchangeWorld world;
-    world.store.AddRecords({{"工具", 1}}, {});
+    world.store.addRecords({{"工具", 1}}, {});
     const QString blocker = world.sandbox.writeFile("blocker", "a file, not a folder");
-    const QString error = errorOf([&] { ExportList(world.store, blocker + "/列表.json"); });
+    const QString error = errorOf([&] { exportList(world.store, blocker + "/列表.json"); });
     QVERIFY2(error.startsWith("无法写入"), qPrintable(error));
     QCOMPARE(fileBytes(blocker), QByteArray("a file, not a folder"));
 }

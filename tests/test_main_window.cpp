@@ -1,8 +1,8 @@
 #include "AppWorld.h"
+#include "DriveVariable.h"
+#include "FileTools.h"
 #include "KeldaError.h"
-#include "uCommon.h"
-#include "uEnvironment.h"
-#include "uUiKit.h"
+#include "UiKit.h"
 
 #include <QActionGroup>
 #include <QDir>
@@ -18,7 +18,7 @@ class MainWindowTest : public QObject {
 
 private:
     static int imageOf(const QListWidgetItem* item) {
-        return item->data(TfrmMain::ImageIndexRole).toInt();
+        return item->data(MainWindow::PictureIndexRole).toInt();
     }
 
 private slots:
@@ -31,7 +31,7 @@ private slots:
         world.openWindow();
         QCOMPARE(world.tabNames(), QStringList({"Tools", "工具"}));
         QVERIFY(world.tabs()->selectedItems().isEmpty());
-        QCOMPARE(frmMain->CurrentGroupName(), QString());
+        QCOMPARE(mainWindow->currentCategoryName(), QString());
         QCOMPARE(world.list()->count(), 0);
         QCOMPARE(statusText(), QString());
     }
@@ -39,23 +39,21 @@ private slots:
     void windowLayout() {
         AppWorld world;
         world.openWindow();
-        QCOMPARE(frmMain->size(), QSize(800, 600));
-        const QStringList toolbar = {"RzToolButton7",    "RzToolButtonDelShortCutGroup",
-                                     "RzSpacer1",        "RzToolButtonNew",
-                                     "RzToolButtonEdit", "RzToolButtonDel",
-                                     "RzToolButton5",    "RzToolButton3",
-                                     "RzSpacer2",        "RzToolButton2",
-                                     "RzToolButton1",    "RzToolButton4"};
+        QCOMPARE(mainWindow->size(), QSize(800, 600));
+        const QStringList toolbar = {
+            "newCategoryButton",  "deleteCategoryButton", "categoryToolsEnd",   "newShortcutButton",
+            "editShortcutButton", "deleteShortcutButton", "deleteFolderButton", "searchButton",
+            "shortcutToolsEnd",   "refreshButton",        "optionsButton",      "aboutButton"};
         int previousX = -1;
         for (const QString& name : toolbar) {
-            QWidget* widget = frmMain->findChild<QWidget*>(name);
+            QWidget* widget = mainWindow->findChild<QWidget*>(name);
             QVERIFY2(widget, qPrintable(name));
             QVERIFY2(widget->x() > previousX, qPrintable(name + " out of order"));
             previousX = widget->x();
         }
-        QCOMPARE(frmMain->findChild<QToolButton*>("RzToolButton5")->width(), 92);
-        QCOMPARE(frmMain->findChild<QToolButton*>("RzToolButtonNew")->width(), 68);
-        const QList<QAction*> actions = frmMain->findChild<QActionGroup*>("ActionList1")->actions();
+        QCOMPARE(mainWindow->findChild<QToolButton*>("deleteFolderButton")->width(), 92);
+        QCOMPARE(mainWindow->findChild<QToolButton*>("newShortcutButton")->width(), 68);
+        const QList<QAction*> actions = mainWindow->findChild<QActionGroup*>("commands")->actions();
         QCOMPARE(actions.size(), 12);
         for (const QAction* action : actions)
             QVERIFY(action->isEnabled() && action->isVisible());
@@ -75,7 +73,7 @@ private slots:
         AppWorld world;
         qputenv("removedrive", drive);
         world.openWindow();
-        QCOMPARE(frmMain->windowTitle(), title);
+        QCOMPARE(mainWindow->windowTitle(), title);
     }
 
     void picturesFollowExtensionAndExistence() {
@@ -151,9 +149,9 @@ private slots:
                               solidIcon(qRgb(0, 0, 255)));
         world.openWindow();
         world.clickTab("G");
-        QCOMPARE(dm->ImageList2.Count(), 7);
+        QCOMPARE(store().fileTypePictures.count(), 7);
         world.clickTab("G");
-        QCOMPARE(dm->ImageList2.Count(), 7);
+        QCOMPARE(store().fileTypePictures.count(), 7);
         QCOMPARE(imageOf(world.list()->item(2)), 6);
     }
 
@@ -163,9 +161,9 @@ private slots:
         world.addShortCut("G", "one", "/nowhere/one.exe");
         world.openWindow();
         world.clickTab("G");
-        frmMain->LoadGroupTabs();
+        mainWindow->loadCategoryTabs();
         QVERIFY(world.tabs()->selectedItems().isEmpty());
-        frmMain->RefreshCurrentGroup();
+        mainWindow->refreshCurrentCategory();
         QCOMPARE(world.listCaptions(), QStringList({"one"}));
     }
 
@@ -267,7 +265,7 @@ private slots:
         world.openWindow();
         world.clickTab("G");
         world.list()->item(0)->setSelected(true);
-        frmMain->RzListView1DblClick();
+        mainWindow->launchSelected();
         QCOMPARE(recorder.openedFiles(), started ? QStringList{program} : QStringList());
     }
 
@@ -281,20 +279,20 @@ private slots:
         world.addGroup("B");
         world.addShortCut(category, display, "/p/tool.bat");
         world.openWindow();
-        QCOMPARE(world.tabNames(), QStringList({ShownName(category), "B"}));
+        QCOMPARE(world.tabNames(), QStringList({shownName(category), "B"}));
         world.clickTab(category);
-        QCOMPARE(frmMain->CurrentGroupName(), category);
-        QCOMPARE(world.listCaptions(), QStringList{ShownName(display)});
+        QCOMPARE(mainWindow->currentCategoryName(), category);
+        QCOMPARE(world.listCaptions(), QStringList{shownName(display)});
 
         world.tabs()->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0);
         QCOMPARE(storedGroupNames(), QStringList({"B", category}));
 
-        QMenu* tray = frmMain->findChild<QMenu*>("PopupMenu1");
+        QMenu* tray = mainWindow->findChild<QMenu*>("trayMenu");
         emit tray->aboutToShow();
         const QAction* item = tray->actions().at(3);
-        QCOMPARE(item->text(), ShownName(category));
-        QCOMPARE(item->menu()->actions().first()->text(), ShownName(display));
-        QCOMPARE(storedShortCuts(category).first().DisplayName, display);
+        QCOMPARE(item->text(), shownName(category));
+        QCOMPARE(item->menu()->actions().first()->text(), shownName(display));
+        QCOMPARE(storedShortCuts(category).first().displayName, display);
     }
 
     void errorDisplayAppendsAFullStop_data() {
@@ -316,15 +314,15 @@ private slots:
     void errorDisplayAppendsAFullStop() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(ErrorDisplayText(message), shown);
+        QCOMPARE(errorDisplayText(message), shown);
     }
 
     void anExceptionInAHandlerIsShownAndTheProgramGoesOn() {
         UiTestHooks::reset();
         bool after = false;
-        Guarded([] { throw KeldaError("Update failed"); });
-        Guarded([] { throw std::out_of_range("index out of range"); });
-        Guarded([&] { after = true; });
+        guarded([] { throw KeldaError("Update failed"); });
+        guarded([] { throw std::out_of_range("index out of range"); });
+        guarded([&] { after = true; });
         QVERIFY(after);
         const QList<UiTestHooks::ShownMessage>& shown = UiTestHooks::shownMessages();
         QCOMPARE(shown.size(), 2);
@@ -338,18 +336,18 @@ private slots:
         TestSandbox sandbox;
         sandbox.writeFile("app/data", "a file where the data folder belongs");
         UiTestHooks::reset();
-        dm = new Tdm;
-        Guarded([] { dm->DataModuleCreate(); });
-        frmMain = new TfrmMain;
+        g_store = new ShortcutStore;
+        guarded([] { store().open(); });
+        mainWindow = new MainWindow;
         // One box for one cause: the window's own reading of the store says nothing more.
         QCOMPARE(UiTestHooks::shownMessages().size(), 1);
         QCOMPARE(UiTestHooks::shownMessages().first().text,
                  "Cannot create " + sandbox.exeDir() + "/data.");
-        QVERIFY(frmMain->windowTitle().startsWith("kelda portable drive:"));
-        delete frmMain;
-        frmMain = nullptr;
-        delete dm;
-        dm = nullptr;
+        QVERIFY(mainWindow->windowTitle().startsWith("kelda portable drive:"));
+        delete mainWindow;
+        mainWindow = nullptr;
+        delete g_store;
+        g_store = nullptr;
     }
 
     // Last in this file: it runs the application's own event loop to its end.
@@ -358,8 +356,8 @@ private slots:
         QTest::addColumn<bool>("inTray");
         QTest::newRow("close box") << "" << false;
         QTest::newRow("close box while in the tray") << "" << true;
-        QTest::newRow("main menu 退出") << "Exit1" << false;
-        QTest::newRow("tray menu 退出 while in the tray") << "N2" << true;
+        QTest::newRow("main menu 退出") << "exitAction" << false;
+        QTest::newRow("tray menu 退出 while in the tray") << "trayExitAction" << true;
     }
     void closingTheWindowEndsTheProgram() {
         QFETCH(QString, closer);
@@ -368,14 +366,14 @@ private slots:
         UiTestHooks::setSystemTrayAvailable(true);
         world.openWindow();
         if (inTray) {
-            frmMain->showMinimized();
-            QTRY_VERIFY(!frmMain->isVisible());
+            mainWindow->showMinimized();
+            QTRY_VERIFY(!mainWindow->isVisible());
         }
-        QTimer::singleShot(0, frmMain, [&] {
+        QTimer::singleShot(0, mainWindow, [&] {
             if (closer.isEmpty())
-                frmMain->close();
+                mainWindow->close();
             else
-                frmMain->findChild<QAction*>(closer)->trigger();
+                mainWindow->findChild<QAction*>(closer)->trigger();
         });
         // A close that does not end the loop fails the test instead of hanging it.
         QTimer stillRunning;

@@ -1,6 +1,6 @@
 #include "AppWorld.h"
-#include "uFrmCrShortCutG.h"
-#include "uUiKit.h"
+#include "CategoryDialog.h"
+#include "UiKit.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -9,10 +9,10 @@
 namespace {
 
 QLineEdit* nameEdit(QDialog& dialog) {
-    return widget<QLineEdit>(dialog, "RzEdit1");
+    return widget<QLineEdit>(dialog, "nameEdit");
 }
 QListWidget* iconList(QDialog& dialog) {
-    return widget<QListWidget>(dialog, "RzListView1");
+    return widget<QListWidget>(dialog, "pictureList");
 }
 
 } // namespace
@@ -27,13 +27,13 @@ private slots:
     }
 
     void iconListOffersEveryCategoryPicture() {
-        TfrmCrShortCutG dialog;
-        dialog.SetPictures(dm->ImageList1.Icons());
+        CategoryDialog dialog;
+        dialog.setPictures(store().categoryPictures.icons());
         QCOMPARE(dialog.windowTitle(), QString("快速启动分类"));
         QCOMPARE(nameEdit(dialog)->text(), QString("请输入"));
         QListWidget* icons = iconList(dialog);
-        QCOMPARE(dm->ImageList1.Count(), 45);
-        QCOMPARE(icons->count(), dm->ImageList1.Count());
+        QCOMPARE(store().categoryPictures.count(), 45);
+        QCOMPARE(icons->count(), store().categoryPictures.count());
         for (int row = 0; row < icons->count(); ++row) {
             QCOMPARE(icons->item(row)->text(), QString::number(row));
             QVERIFY(!icons->item(row)->icon().isNull());
@@ -44,15 +44,15 @@ private slots:
     }
 
     void opensCentredOverTheMainWindow() {
-        frmMain->move(0, 0);
+        mainWindow->move(0, 0);
         QPoint dialogCentre, windowCentre;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
             dialog.show();
             dialogCentre = dialog.frameGeometry().center();
-            windowCentre = frmMain->frameGeometry().center();
+            windowCentre = mainWindow->frameGeometry().center();
             return pressCancel(dialog);
         });
-        frmMain->ActionNewGroupExecute();
+        mainWindow->newCategory();
 
         QVERIFY2((dialogCentre - windowCentre).manhattanLength() <= 2,
                  qPrintable(QString("dialog centre %1,%2, window centre %3,%4")
@@ -73,7 +73,7 @@ private slots:
             typed = nameEdit(dialog)->text();
             return pressOk(dialog);
         });
-        frmMain->ActionNewGroupExecute();
+        mainWindow->newCategory();
         QCOMPARE(typed, QString("Porta"));
         QCOMPARE(storedGroupNames(), QStringList{"Porta"});
     }
@@ -101,16 +101,16 @@ private slots:
                 nameEdit(dialog)->setText(text);
             const int result = pressOk(dialog);
             textAfterOk = nameEdit(dialog)->text();
-            return result == mrOk ? mrOk : pressCancel(dialog);
+            return result == QDialog::Accepted ? QDialog::Accepted : pressCancel(dialog);
         });
-        frmMain->ActionNewGroupExecute();
+        mainWindow->newCategory();
 
         const QString typed = steps.isEmpty() ? QString("请输入") : steps.last();
         QCOMPARE(textAfterOk, typed);
         if (refused) {
             QCOMPARE(UiTestHooks::shownMessages().size(), 1);
             QCOMPARE(UiTestHooks::shownMessages().first().text, message);
-            QCOMPARE(UiTestHooks::shownMessages().first().type, int(mtError));
+            QCOMPARE(UiTestHooks::shownMessages().first().type, int(QMessageBox::Critical));
             QCOMPARE(storedGroupNames(), QStringList("Alpha"));
         } else {
             QVERIFY(UiTestHooks::shownMessages().isEmpty());
@@ -136,12 +136,12 @@ private slots:
                 iconList(dialog)->item(row)->setSelected(true);
             return pressOk(dialog);
         });
-        frmMain->ActionNewGroupExecute();
+        mainWindow->newCategory();
 
-        const TQShortCutGroupList groups = storedGroups();
+        const CategoryList groups = storedGroups();
         QCOMPARE(groups.size(), 1);
-        QCOMPARE(groups.first().GroupName, QString("Tools"));
-        QCOMPARE(groups.first().ImageIndex, imageIndex);
+        QCOMPARE(groups.first().categoryName, QString("Tools"));
+        QCOMPARE(groups.first().pictureIndex, imageIndex);
     }
 
     void cancelStoresNothingButRebuildsTabs() {
@@ -153,11 +153,11 @@ private slots:
             nameEdit(dialog)->setText("Typed");
             return pressCancel(dialog);
         });
-        frmMain->ActionNewGroupExecute();
+        mainWindow->newCategory();
 
-        QVERIFY(!dm->GroupExists("Typed"));
+        QVERIFY(!store().categoryExists("Typed"));
         QCOMPARE(m_world->tabNames(), QStringList({"Alpha", "Added behind the tabs"}));
-        QCOMPARE(frmMain->CurrentGroupName(), QString());
+        QCOMPARE(mainWindow->currentCategoryName(), QString());
     }
 };
 

@@ -1,8 +1,8 @@
 #include "AppWorld.h"
-#include "uEnvironment.h"
-#include "uFrmOption.h"
-#include "uHotKey.h"
-#include "uUiKit.h"
+#include "DriveVariable.h"
+#include "HotKeySetting.h"
+#include "OptionsDialog.h"
+#include "UiKit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,16 +16,16 @@
 namespace {
 
 QComboBox* driveList(QDialog& dialog) {
-    return widget<QComboBox>(dialog, "RzComboBoxDrive");
+    return widget<QComboBox>(dialog, "driveBox");
 }
 QCheckBox* runBox(QDialog& dialog) {
-    return widget<QCheckBox>(dialog, "RzCheckBox1");
+    return widget<QCheckBox>(dialog, "runAtStartBox");
 }
 QCheckBox* trayBox(QDialog& dialog) {
-    return widget<QCheckBox>(dialog, "RzCheckBox2");
+    return widget<QCheckBox>(dialog, "startInTrayBox");
 }
 QPushButton* autorunButton(QDialog& dialog) {
-    return widget<QPushButton>(dialog, "RzButtonCreateFile");
+    return widget<QPushButton>(dialog, "writeAutorunButton");
 }
 
 QByteArray fileContent(const QString& path) {
@@ -42,7 +42,7 @@ QList<UiTestHooks::ShownMessage> messages() {
 }
 
 QKeySequenceEdit* hotKeyField(QDialog& dialog) {
-    return widget<QKeySequenceEdit>(dialog, "KeySequenceEditHotKey");
+    return widget<QKeySequenceEdit>(dialog, "hotKeyEdit");
 }
 
 // The sandbox's platform on a desktop that grants global hotkeys or not, answering every
@@ -98,7 +98,7 @@ private:
     // Runs the options command as its toolbar button does; `fill` handles the dialog.
     void runOptions(const std::function<int(QDialog&)>& fill) {
         UiTestHooks::queueDialog(fill);
-        frmMain->findChild<QAction*>("ActionOption")->trigger();
+        mainWindow->findChild<QAction*>("optionsAction")->trigger();
     }
 
 private slots:
@@ -133,13 +133,13 @@ private slots:
     void autorunTarget() {
         QFETCH(QString, exePath);
         QFETCH(QString, drive);
-        const TAutorunTarget target = AutorunTargetFor(exePath, drive);
-        QTEST(target.FileName, "file");
-        QTEST(target.RelativePath, "relative");
+        const AutorunTarget target = autorunTargetFor(exePath, drive);
+        QTEST(target.fileName, "file");
+        QTEST(target.relativePath, "relative");
     }
 
     void autorunTextHasFourCrLfLines() {
-        QCOMPARE(AutorunText("Apps\\kelda.exe"),
+        QCOMPARE(autorunText("Apps\\kelda.exe"),
                  QString("[autorun]\r\nOPEN=Apps\\kelda.exe\r\nICON=Apps\\kelda.exe\r\n"
                          "ACTION = Usb-Menu\r\n"));
     }
@@ -161,7 +161,7 @@ private slots:
         openWorld(removeDrive);
         QStringList drives;
         QString shownDrive;
-        int result = mrNone;
+        int result = QMessageBox::NoButton;
         runOptions([&](QDialog& dialog) {
             for (int row = 0; row < driveList(dialog)->count(); ++row)
                 drives.append(driveList(dialog)->itemText(row));
@@ -171,7 +171,7 @@ private slots:
 
         QCOMPARE(drives, QStringList({"C:", "D:", "E:"}));
         QCOMPARE(shownDrive, selected);
-        QCOMPARE(result, int(mrOk));
+        QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(qgetenv("removedrive"), afterOk.isEmpty() ? removeDrive : afterOk);
         if (afterOk.isEmpty())
             QVERIFY(!QFile::exists(environmentFile()));
@@ -199,7 +199,7 @@ private slots:
             runBox(dialog)->setChecked(tick);
             return pressOk(dialog);
         });
-        frmMain->ActionOptionExecute();
+        mainWindow->showOptions();
 
         QCOMPARE(shownTicked, present);
         QCOMPARE(QFile::exists(autostartFile()), tick);
@@ -226,13 +226,13 @@ private slots:
             platform().writeSetting("min", stored.toStdString());
         openWorld("E:");
         bool shownTicked = !shown;
-        int result = mrNone;
+        int result = QMessageBox::NoButton;
         runOptions([&](QDialog& dialog) {
             shownTicked = trayBox(dialog)->isChecked();
             return result = pressOk(dialog);
         });
         QCOMPARE(shownTicked, shown);
-        QCOMPARE(result, int(mrOk));
+        QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(minSetting(), QString(shown ? "1" : "0"));
     }
 
@@ -245,7 +245,7 @@ private slots:
             trayBox(dialog)->setChecked(false);
             return pressCancel(dialog);
         });
-        frmMain->ActionOptionExecute();
+        mainWindow->showOptions();
 
         QCOMPARE(qgetenv("removedrive"), QByteArray("D:"));
         QVERIFY(!QFile::exists(environmentFile()));
@@ -269,7 +269,7 @@ private slots:
         QFETCH(QString, error);
         m_world->sandbox.writeFile("config/" + blocker);
         openWorld("D:");
-        int result = mrNone;
+        int result = QMessageBox::NoButton;
         runOptions([&](QDialog& dialog) {
             driveList(dialog)->setCurrentText("E:");
             runBox(dialog)->setChecked(tickRun);
@@ -277,7 +277,7 @@ private slots:
             return result = pressOk(dialog);
         });
 
-        QCOMPARE(result, int(mrOk));
+        QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, error);
         QCOMPARE(messages().first().type, -2);
@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(fileContent(m_world->sandbox.root() + "/E:\\autorun.inf"), content);
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("文件autorun.inf在根目录创建"));
-        QCOMPARE(messages().first().type, int(mtInformation));
+        QCOMPARE(messages().first().type, int(QMessageBox::Information));
         QVERIFY(!QFile::exists(autostartFile()));
         QCOMPARE(minSetting(), QString());
     }
@@ -365,7 +365,7 @@ private slots:
         QCOMPARE(caption, "在驱动器" + drive + "生成autorun.inf文件");
         QCOMPARE(fileContent(drive + "/autorun.inf"), content);
         QCOMPARE(messages().size(), 1);
-        QCOMPARE(messages().first().type, int(mtInformation));
+        QCOMPARE(messages().first().type, int(QMessageBox::Information));
     }
 
     void autorunOnWriteProtectedDrive() {
@@ -397,8 +397,8 @@ private slots:
             QTest::keyClick(hotKeyField(dialog), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
             return pressOk(dialog);
         });
-        QCOMPARE(shown, DefaultHotKey());
-        QCOMPARE(StoredHotKey(), QString("Ctrl+Alt+J"));
+        QCOMPARE(shown, defaultHotKey());
+        QCOMPARE(storedHotKey(), QString("Ctrl+Alt+J"));
         QCOMPARE(desktop.asked.last(), QString("Ctrl+Alt+J"));
         QVERIFY(messages().isEmpty());
     }
@@ -406,13 +406,13 @@ private slots:
     void clearedHotKeyIsOff() {
         HotKeyDesktop desktop;
         const DesktopInUse inUse(desktop, m_world->sandbox);
-        StoreHotKey("Ctrl+Alt+J");
+        storeHotKey("Ctrl+Alt+J");
         openWorld("E:");
         runOptions([&](QDialog& dialog) {
             hotKeyField(dialog)->clear();
             return pressOk(dialog);
         });
-        QCOMPARE(StoredHotKey(), QString());
+        QCOMPARE(storedHotKey(), QString());
         QCOMPARE(QString::fromStdString(platform().readSetting("hotkey")), QString("none"));
         QCOMPARE(desktop.asked.last(), QString());
     }
@@ -425,7 +425,7 @@ private slots:
         runOptions([](QDialog& dialog) { return pressOk(dialog); });
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("全局热键已被其他程序占用，请另选一个。"));
-        QCOMPARE(messages().first().type, int(mtWarning));
+        QCOMPARE(messages().first().type, int(QMessageBox::Warning));
     }
 
     // A letter alone would take that letter from every program's typing.
@@ -433,36 +433,36 @@ private slots:
         HotKeyDesktop desktop;
         const DesktopInUse inUse(desktop, m_world->sandbox);
         openWorld("E:");
-        int firstOk = mrNone;
+        int firstOk = QMessageBox::NoButton;
         runOptions([&](QDialog& dialog) {
             hotKeyField(dialog)->clear();
             QTest::keyClick(hotKeyField(dialog), Qt::Key_K);
             firstOk = pressOk(dialog);
             return pressCancel(dialog);
         });
-        QCOMPARE(firstOk, int(mrCancel));
+        QCOMPARE(firstOk, int(QDialog::Rejected));
         QCOMPARE(messages().size(), 1);
         QVERIFY2(messages().first().text.startsWith("K不能用作全局热键"),
                  qPrintable(messages().first().text));
-        QCOMPARE(StoredHotKey(), DefaultHotKey());
+        QCOMPARE(storedHotKey(), defaultHotKey());
     }
 
     void desktopWithoutHotKeysSaysSo() {
         HotKeyDesktop desktop;
         desktop.supported = false;
         const DesktopInUse inUse(desktop, m_world->sandbox);
-        StoreHotKey("Ctrl+Alt+J");
+        storeHotKey("Ctrl+Alt+J");
         openWorld("E:");
         bool fieldEnabled = true;
         bool noteShown = false;
         runOptions([&](QDialog& dialog) {
             fieldEnabled = hotKeyField(dialog)->isEnabled();
-            noteShown = !widget<QLabel>(dialog, "LabelHotKeyNote")->isHidden();
+            noteShown = !widget<QLabel>(dialog, "hotKeyNote")->isHidden();
             return pressOk(dialog);
         });
         QVERIFY(!fieldEnabled);
         QVERIFY(noteShown);
-        QCOMPARE(StoredHotKey(), QString("Ctrl+Alt+J"));
+        QCOMPARE(storedHotKey(), QString("Ctrl+Alt+J"));
     }
 };
 

@@ -1,9 +1,9 @@
 // The pictures at 1x and at 2x: every picture has a twin of twice the pixels, drawn anew from
 // the theme's scalable source rather than enlarged (which would look soft on a screen scaled
 // by 2), and the icons made of them carry both sizes.
+#include "Pictures.h"
+#include "ShortcutStore.h"
 #include "TestSupport.h"
-#include "uDataModule.h"
-#include "uPictures.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -58,8 +58,8 @@ private slots:
     void everyPictureHasASharpTwin() {
         QFETCH(QString, name);
         QFETCH(int, size);
-        const QImage image = Picture(name);
-        const QImage twin = Picture(name, 2);
+        const QImage image = ::picture(name);
+        const QImage twin = ::picture(name, 2);
         QCOMPARE(image.size(), QSize(size, size));
         QCOMPARE(image.devicePixelRatio(), 1.0);
         QCOMPARE(twin.size(), QSize(2 * size, 2 * size));
@@ -71,19 +71,19 @@ private slots:
 
     void imageListIconsCarryBothSizes() {
         TestSandbox sandbox;
-        const Tdm store;
-        for (const TImageList* list : {&store.ImageList1, &store.ImageList2}) {
-            for (int i = 0; i < list->Count(); ++i)
-                QCOMPARE(list->Icon(i).availableSizes(), QList<QSize>({{32, 32}, {64, 64}}));
+        const ShortcutStore store;
+        for (const PictureList* list : {&store.categoryPictures, &store.fileTypePictures}) {
+            for (int i = 0; i < list->count(); ++i)
+                QCOMPARE(list->icon(i).availableSizes(), QList<QSize>({{32, 32}, {64, 64}}));
         }
-        const QPixmap sharp = store.ImageList1.Icon(7).pixmap(QSize(32, 32), 2.0);
+        const QPixmap sharp = store.categoryPictures.icon(7).pixmap(QSize(32, 32), 2.0);
         QCOMPARE(sharp.devicePixelRatio(), 2.0);
         QCOMPARE(sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                 Picture("category/7", 2));
+                 ::picture("category/7", 2));
     }
 
     void pictureIconCarriesEverySizeOfItsNames() {
-        const QIcon icon = PictureIcon({"action32/3", "action16/3", "no/such"});
+        const QIcon icon = pictureIcon({"action32/3", "action16/3", "no/such"});
         QList<QSize> sizes = icon.availableSizes();
         std::sort(sizes.begin(), sizes.end(),
                   [](const QSize& a, const QSize& b) { return a.width() < b.width(); });

@@ -1,16 +1,16 @@
 #include "AppWorld.h"
+#include "BackgroundSearch.h"
+#include "Backups.h"
+#include "DriveVariable.h"
+#include "FileShortcuts.h"
+#include "FileTools.h"
 #include "KeldaError.h"
-#include "TrayMenu.h"
-#include "uBackgroundSearch.h"
-#include "uBackup.h"
-#include "uCommon.h"
-#include "uEnvironment.h"
-#include "uFileShortCuts.h"
-#include "uFrmSearchProgress.h"
-#include "uListExchange.h"
-#include "uProgramPictures.h"
-#include "uSingleInstance.h"
-#include "uUiKit.h"
+#include "ListExchange.h"
+#include "ProgramPictures.h"
+#include "SearchProgressDialog.h"
+#include "SingleInstance.h"
+#include "TrayMenuDriver.h"
+#include "UiKit.h"
 
 #include <QAction>
 #include <QDir>
@@ -147,18 +147,18 @@ struct WindowWorld {
     void showOnly(const QString& group, const QString& display, const QString& program) {
         world.addGroup(group);
         world.addShortCut(group, display, program);
-        frmMain->LoadGroupTabs();
+        mainWindow->loadCategoryTabs();
         world.clickTab(group);
         world.list()->item(0)->setSelected(true);
     }
 };
 
 QString driveBarText() {
-    return frmMain->findChild<QLabel*>("DriveBarText")->text();
+    return mainWindow->findChild<QLabel*>("driveBarText")->text();
 }
 
 QString trayToolTip() {
-    return frmMain->findChild<QSystemTrayIcon*>("CoolTrayIcon1")->toolTip();
+    return mainWindow->findChild<QSystemTrayIcon*>("trayIcon")->toolTip();
 }
 
 // Every caption of the tray menu and its submenus, as the user reads them.
@@ -245,7 +245,7 @@ private slots:
         StoreSandbox s;
         const QString outside = makeOutsideFolder(s.sandbox);
         const QMap<QString, QByteArray> before = treeSnapshot(outside);
-        const QString backups = s.store.DataPath + "/backup";
+        const QString backups = s.store.dataPath + "/backup";
         const QDateTime now(QDate(2026, 6, 1), QTime(12, 0));
         const QString oldName = QStringLiteral("2019-01-01_00-00-00");
         if (planted != "backup folder link") {
@@ -267,7 +267,7 @@ private slots:
         } else
             QVERIFY(QFile::link(outside, backups));
 
-        const QString failure = errorOf([&] { TBackups(s.store.DataPath).BackUpIfDue(now); });
+        const QString failure = errorOf([&] { Backups(s.store.dataPath).backUpIfDue(now); });
 
         QCOMPARE(treeSnapshot(outside), before);
         if (planted == "backup folder link") {
@@ -284,34 +284,34 @@ private slots:
     // backup counts as damaged, and the check for a due backup comes back at once.
     void fifoInABackupNeverBlocks() {
         StoreSandbox s;
-        const QString newest = s.store.DataPath + "/backup/2099-01-01_00-00-00";
+        const QString newest = s.store.dataPath + "/backup/2099-01-01_00-00-00";
         makeFifo(newest + "/state.json");
         makeFifo(newest + "/t_sc.dat");
         s.sandbox.writeFile("app/data/backup/2099-01-01_00-00-00/t_scg.dat", "not a database");
         bool due = false;
-        QList<TBackup> listed;
+        QList<Backup> listed;
         QVERIFY(endsWithoutWaiting(
             [&] {
-                const TBackups backups(s.store.DataPath);
-                due = backups.IsDue();
-                listed = backups.List();
+                const Backups backups(s.store.dataPath);
+                due = backups.isDue();
+                listed = backups.list();
             },
             newest + "/state.json"));
         QVERIFY(due);
         QCOMPARE(listed.size(), 1);
-        QVERIFY(!listed.first().IsReadable());
+        QVERIFY(!listed.first().isReadable());
         QVERIFY(isFifo(newest + "/state.json"));
     }
 
     // A backup's copy that is a link to a database elsewhere is no copy KELDA made.
     void backupCopyThatIsALinkCountsAsDamaged() {
         StoreSandbox s;
-        TBackups(s.store.DataPath).BackUpIfDue(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
-        const QString folder = s.store.DataPath + "/backup/2026-06-01_12-00-00";
-        QVERIFY(TBackups(s.store.DataPath).List().first().IsReadable());
+        Backups(s.store.dataPath).backUpIfDue(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+        const QString folder = s.store.dataPath + "/backup/2026-06-01_12-00-00";
+        QVERIFY(Backups(s.store.dataPath).list().first().isReadable());
         QVERIFY(QFile::rename(folder + "/t_sc.dat", s.sandbox.root() + "/elsewhere.dat"));
         QVERIFY(QFile::link(s.sandbox.root() + "/elsewhere.dat", folder + "/t_sc.dat"));
-        QVERIFY(!TBackups(s.store.DataPath).List().first().IsReadable());
+        QVERIFY(!Backups(s.store.dataPath).list().first().isReadable());
     }
 
     // autorun.inf is written beside and renamed into place: a link there is replaced, never
@@ -345,10 +345,10 @@ private slots:
         {
             const FifoRescuer rescuer(autorun);
             UiTestHooks::queueDialog([](QDialog& dialog) {
-                dialog.findChild<QPushButton*>("RzButtonCreateFile")->click();
-                return int(mrCancel);
+                dialog.findChild<QPushButton*>("writeAutorunButton")->click();
+                return int(QDialog::Rejected);
             });
-            frmMain->findChild<QAction*>("ActionOption")->trigger();
+            mainWindow->findChild<QAction*>("optionsAction")->trigger();
         }
         QDir::setCurrent(previous);
 
@@ -390,7 +390,7 @@ private slots:
         QVERIFY(endsWithoutWaiting(
             [&] {
                 if (planted == "icon")
-                    picture = NamedIconPicture(fifo);
+                    picture = namedIconPicture(fifo);
                 else
                     target = platform().resolveShortcutFile(fifo.toStdString());
             },
@@ -418,17 +418,17 @@ private slots:
         repointing.target = data;
         world.addGroup("G");
         world.addShortCut("G", "tool", root + "/stick/current/tool.sh");
-        frmMain->LoadGroupTabs();
+        mainWindow->loadCategoryTabs();
         world.clickTab("G");
         world.list()->item(0)->setSelected(true);
-        UiTestHooks::queueAnswer(mrYes);
-        UiTestHooks::queueAnswer(mrYes);
-        frmMain->ActionDeltreeExecute();
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
+        mainWindow->deleteWithFolder();
 
         const QString real = root + "/stick/Tools/A/";
-        QCOMPARE(shownMessages(),
-                 (QList<QPair<QString, int>>{{PhysicalDeleteQuestion, mtConfirmation},
-                                             {"确定删除目录" + real + "?", mtConfirmation}}));
+        QCOMPARE(shownMessages(), (QList<QPair<QString, int>>{
+                                      {PhysicalDeleteQuestion, QMessageBox::Question},
+                                      {"确定删除目录" + real + "?", QMessageBox::Question}}));
         QVERIFY(!QFileInfo::exists(real));
         QVERIFY(QFileInfo(data + "/t_sc.dat").isFile());
         QVERIFY(QFileInfo(data + "/t_scg.dat").isFile());
@@ -444,14 +444,14 @@ private slots:
         w.world.sandbox.writeFile("stick/beside.txt", "beside");
         QVERIFY(QFile::link(w.root() + "/stick/deep/inner/x", w.root() + "/stick/link"));
         w.showOnly("G", "tool", w.root() + "/stick/link/../../tool.sh");
-        UiTestHooks::queueAnswer(mrYes);
-        UiTestHooks::queueAnswer(mrYes);
-        frmMain->ActionDeltreeExecute();
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
+        mainWindow->deleteWithFolder();
 
         const QString real = w.root() + "/stick/deep/";
-        QCOMPARE(shownMessages(),
-                 (QList<QPair<QString, int>>{{PhysicalDeleteQuestion, mtConfirmation},
-                                             {"确定删除目录" + real + "?", mtConfirmation}}));
+        QCOMPARE(shownMessages(), (QList<QPair<QString, int>>{
+                                      {PhysicalDeleteQuestion, QMessageBox::Question},
+                                      {"确定删除目录" + real + "?", QMessageBox::Question}}));
         QVERIFY(!QFileInfo::exists(real));
         QCOMPARE(fileBytes(w.root() + "/stick/beside.txt"), QByteArray("beside"));
     }
@@ -464,13 +464,13 @@ private slots:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(w.root() + "/cwd");
         w.showOnly("G", "tool", "Apps/tool.sh");
-        UiTestHooks::queueAnswer(mrYes);
-        frmMain->ActionDeltreeExecute();
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
+        mainWindow->deleteWithFolder();
         QDir::setCurrent(previous);
 
         QCOMPARE(UiTestHooks::shownMessages().size(), 2);
         const UiTestHooks::ShownMessage refusal = UiTestHooks::shownMessages().at(1);
-        QCOMPARE(refusal.type, int(mtWarning));
+        QCOMPARE(refusal.type, int(QMessageBox::Warning));
         QVERIFY2(refusal.text.startsWith("目录[Apps/]不是完整的路径"), qPrintable(refusal.text));
         QCOMPARE(fileBytes(w.root() + "/cwd/Apps/tool.sh"), QByteArray("tool"));
         QVERIFY(storedShortCuts("G").isEmpty());
@@ -480,12 +480,12 @@ private slots:
     // never obeyed (an <img> would make KELDA read a file of anyone's choosing).
     void boxesShowNamesAsPlainText() {
         const QString name = QStringLiteral("<img src=\"/tmp/planted\">tool & <b>co</b>");
-        const auto question = QuestionBox(name, mtConfirmation, DefaultNo);
+        const auto question = questionBox(name, QMessageBox::Question, QMessageBox::No);
         QCOMPARE(question->textFormat(), Qt::PlainText);
         QCOMPARE(question->text(), name);
-        const auto box = MessageBox(QMessageBox::Critical, "KELDA", name, QMessageBox::Ok);
+        const auto box = messageBox(QMessageBox::Critical, "KELDA", name, QMessageBox::Ok);
         QCOMPARE(box->textFormat(), Qt::PlainText);
-        QCOMPARE(shownAsMarkup(PlainToolTip(name)), name);
+        QCOMPARE(shownAsMarkup(plainToolTip(name)), name);
     }
 
     void findTooltipShowsNamesAsPlainText() {
@@ -493,15 +493,15 @@ private slots:
         const QString name = QStringLiteral("<img src=\"%1/planted\">tool").arg(w.root());
         w.world.addGroup("<b>G</b>");
         w.world.addShortCut("<b>G</b>", name, w.root() + "/<i>x</i>/tool.sh");
-        frmMain->LoadGroupTabs();
-        auto* find = frmMain->findChild<QLineEdit*>("EditFind");
+        mainWindow->loadCategoryTabs();
+        auto* find = mainWindow->findChild<QLineEdit*>("findBox");
         QVERIFY(find);
         QTest::keyClicks(find, "tool");
         QTRY_COMPARE(w.world.list()->count(), 1);
         const QString tip = w.world.list()->item(0)->toolTip();
         QCOMPARE(shownAsMarkup(tip),
                  QString("%1\n分类：<b>G</b>\n%2/<i>x</i>/tool.sh").arg(name, w.root()));
-        auto* status = frmMain->findChild<QLabel*>("RzStatusPane1");
+        auto* status = mainWindow->findChild<QLabel*>("statusLabel");
         QCOMPARE(status->textFormat(), Qt::PlainText);
     }
 
@@ -509,13 +509,13 @@ private slots:
         TestSandbox sandbox;
         const QString folder = sandbox.root() + "/<img src=\"x\">";
         QVERIFY(QDir().mkpath(folder));
-        TBackgroundSearch search(folder, "*.exe", SearchAllLevels);
-        TfrmSearchProgress progress(search);
-        auto* label = progress.findChild<QLabel*>("RzLabelFolder");
+        BackgroundSearch search(folder, "*.exe", SearchAllLevels);
+        SearchProgressDialog progress(search);
+        auto* label = progress.findChild<QLabel*>("folderLabel");
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        search.Start();
-        QTRY_VERIFY(!search.IsRunning());
-        progress.ProgressTimerTimer();
+        search.start();
+        QTRY_VERIFY(!search.isRunning());
+        progress.showProgress();
         QCOMPARE(shownAsMarkup(label->toolTip()), QDir::toNativeSeparators(folder) + "/");
     }
 
@@ -526,11 +526,11 @@ private slots:
         TestSandbox sandbox;
         const QString runtime = useRuntimeFolder(sandbox);
         sandbox.writeFile("run/KELDA.lock/planted.txt", "planted");
-        QVERIFY(!TakeSingleInstance(std::chrono::milliseconds(200)));
-        QVERIFY(!TakeSingleInstance(std::chrono::milliseconds(200)));
+        QVERIFY(!takeSingleInstance(std::chrono::milliseconds(200)));
+        QVERIFY(!takeSingleInstance(std::chrono::milliseconds(200)));
         qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(UiTestHooks::shownMessages().size(), 2);
-        QCOMPARE(UiTestHooks::shownMessages().first().type, int(mtError));
+        QCOMPARE(UiTestHooks::shownMessages().first().type, int(QMessageBox::Critical));
         QVERIFY(UiTestHooks::shownMessages().first().text.contains(runtime + "/KELDA.lock"));
         QCOMPARE(fileBytes(runtime + "/KELDA.lock/planted.txt"), QByteArray("planted"));
     }
@@ -546,18 +546,18 @@ private slots:
             LinuxPlatform running;
             QVERIFY(running.acquireSingleInstance("KELDA"));
             QVERIFY(running.listenForSignals("KELDA", [&shown] { ++shown; }));
-            QVERIFY(!TakeSingleInstance(std::chrono::milliseconds(200)));
+            QVERIFY(!takeSingleInstance(std::chrono::milliseconds(200)));
             QTRY_COMPARE(shown, 1);
             QVERIFY(UiTestHooks::shownMessages().isEmpty());
         }
         {
             LinuxPlatform silent;
             QVERIFY(silent.acquireSingleInstance("KELDA"));
-            QVERIFY(!TakeSingleInstance(std::chrono::milliseconds(200)));
+            QVERIFY(!takeSingleInstance(std::chrono::milliseconds(200)));
         }
         qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(UiTestHooks::shownMessages().size(), 1);
-        QCOMPARE(UiTestHooks::shownMessages().first().type, int(mtInformation));
+        QCOMPARE(UiTestHooks::shownMessages().first().type, int(QMessageBox::Information));
         QCOMPARE(fileBytes(sandbox.root() + "/run/KELDA.socket/planted.txt"),
                  QByteArray("planted"));
     }
@@ -579,12 +579,12 @@ private slots:
         const QString entry = s.sandbox.writeFile(
             "long.desktop", "[Desktop Entry]\nType=Application\nName=" + QByteArray(length, 'n') +
                                 "\nExec=" + program.toUtf8() + "\n");
-        TQShortCut record;
+        Shortcut record;
         QString reason;
-        QCOMPARE(ShortCutForFile(entry, "G", record, reason), taken);
+        QCOMPARE(shortcutForFile(entry, "G", record, reason), taken);
         QCOMPARE(reason, taken ? QString() : QString("名称、程序或参数超过4096个字符"));
         if (taken)
-            QCOMPARE(record.DisplayName.size(), length);
+            QCOMPARE(record.displayName.size(), length);
     }
 
     // A recorded drive longer than any path is passed over: the start is quick, the drive is
@@ -602,14 +602,15 @@ private slots:
         took.start();
         world.openWindow();
         QVERIFY(took.elapsed() < PatienceMs);
-        QVERIFY(frmMain->windowTitle().size() <= MaxShownPathLength + 30);
+        QVERIFY(mainWindow->windowTitle().size() <= MaxShownPathLength + 30);
         QVERIFY(trayToolTip().size() <= MaxShownPathLength + 30);
         const QString drive =
             QString::fromStdString(platform().drivePart(world.sandbox.exePath().toStdString()));
-        QCOMPARE(Env->GetRemoveDrive(), drive);
+        QCOMPARE(driveVariable->removeDrive(), drive);
         QVERIFY2(statusText().contains(drive), qPrintable(statusText()));
         QVERIFY(statusText().startsWith("记录的驱动器（%removedrive%）比任何路径都长"));
-        QCOMPARE(Env->ExpandPath("%removedrive%/x"), drive + (drive.endsWith('/') ? "x" : "/x"));
+        QCOMPARE(driveVariable->expandPath("%removedrive%/x"),
+                 drive + (drive.endsWith('/') ? "x" : "/x"));
     }
 
     // A recorded drive as long as a path may be is kept, and shown cut in its middle: in the
@@ -619,17 +620,17 @@ private slots:
         const QString drive = "/media/" + QString(PATH_MAX - 100, 'd') + "/end";
         qputenv("removedrive", drive.toUtf8());
         world.openWindow();
-        QCOMPARE(Env->GetRemoveDrive(), drive);
-        QVERIFY(!frmMain->findChild<QWidget*>("DriveBar")->isHidden());
+        QCOMPARE(driveVariable->removeDrive(), drive);
+        QVERIFY(!mainWindow->findChild<QWidget*>("driveBar")->isHidden());
         const QString bar = driveBarText();
         QVERIFY2(bar.size() < 2 * MaxShownPathLength + 100, qPrintable(bar.left(400)));
         QVERIFY2(bar.startsWith("快捷方式中的%removedrive%仍指向驱动器/media/dd") &&
                      bar.contains(QChar(0x2026)) && bar.contains("ddd/end，"),
                  qPrintable(bar.left(400)));
-        QCOMPARE(frmMain->windowTitle(),
+        QCOMPARE(mainWindow->windowTitle(),
                  "kelda portable drive:" + drive.left(MaxShownPathLength / 2) + QChar(0x2026) +
                      drive.right(MaxShownPathLength / 2));
-        QCOMPARE(trayToolTip(), "KELDA " + ShownPath(drive));
+        QCOMPARE(trayToolTip(), "KELDA " + shownPath(drive));
         openTrayMenu();
         QVERIFY(longest(trayCaptions(trayMenu())) <= MaxShownPathLength + 30);
     }
@@ -662,8 +663,8 @@ private slots:
         for (const char* word : {"名称 name ", "NameTool", "name-of-it "})
             w.world.addShortCut(group, longName(word, length), folder + "/" + word + ".sh",
                                 parameters);
-        frmMain->LoadGroupTabs();
-        auto* find = frmMain->findChild<QLineEdit*>("EditFind");
+        mainWindow->loadCategoryTabs();
+        auto* find = mainWindow->findChild<QLineEdit*>("findBox");
         QElapsedTimer took;
         took.start();
         for (const char* typed : {"n", "na", "nam", "name", "mc", "mingcheng"}) {
@@ -681,7 +682,7 @@ private slots:
         find->clear();
         w.world.clickTab(group);
         QCOMPARE(w.world.list()->count(), 3);
-        frmMain->RzListView1MouseMove(
+        mainWindow->onShortcutListHovered(
             w.world.list()->visualItemRect(w.world.list()->item(0)).center());
         QVERIFY(statusText().endsWith(QChar(0x2026)));
         QVERIFY(longest(w.world.tabNames()) <= MaxShownNameLength + 1);
@@ -694,20 +695,20 @@ private slots:
     // is refused at once and nothing changes.
     void importReadsOnlyARegularFile() {
         StoreSandbox s;
-        s.store.AddRecords({{"工具", 1}}, {});
+        s.store.addRecords({{"工具", 1}}, {});
         const QString list = s.sandbox.root() + "/list.json";
-        ExportList(s.store, list);
-        s.store.DeleteGroup("工具");
+        exportList(s.store, list);
+        s.store.deleteCategory("工具");
         const QString link = s.sandbox.root() + "/link.json";
         QVERIFY(QFile::link(list, link));
-        ImportList(s.store, link);
-        QVERIFY(s.store.GroupExists("工具"));
+        importList(s.store, link);
+        QVERIFY(s.store.categoryExists("工具"));
 
         const QString fifo = s.sandbox.root() + "/fifo.json";
         makeFifo(fifo);
         QString error;
         QVERIFY(
-            endsWithoutWaiting([&] { error = errorOf([&] { ImportList(s.store, fifo); }); }, fifo));
+            endsWithoutWaiting([&] { error = errorOf([&] { importList(s.store, fifo); }); }, fifo));
         QVERIFY2(error.contains("不是普通文件"), qPrintable(error));
         QVERIFY(isFifo(fifo));
     }

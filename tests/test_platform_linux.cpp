@@ -1,7 +1,7 @@
+#include "FileTools.h"
 #include "InstanceLockLinux.h"
 #include "KeldaError.h"
 #include "TestSupport.h"
-#include "uCommon.h"
 
 #include <QDir>
 #include <QFile>
@@ -596,7 +596,7 @@ void TestPlatformLinux::folderProtection() {
     folder.replace("<sandbox>", sandbox.root()).replace("<home>", home);
 
     QCOMPARE(sandbox.platform.folderProtection(folder.toStdString()), expected);
-    QCOMPARE(FolderKeptReason(folder).isEmpty(), expected == FolderProtection::None);
+    QCOMPARE(folderKeptReason(folder).isEmpty(), expected == FolderProtection::None);
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
+#include "BackgroundSearch.h"
+#include "FileTools.h"
 #include "TestSupport.h"
-#include "uBackgroundSearch.h"
-#include "uCommon.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,21 +73,21 @@ void removeTree(const TestSandbox& sandbox) {
     QFile::setPermissions(sandbox.root() + "/tree/closed",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Through folder handles: the chain is too deep for path-based removal.
-    DeleteTree(sandbox.root() + "/tree");
+    deleteTree(sandbox.root() + "/tree");
 }
 
 // Runs a background search to its end and returns its finds.
 QStringList backgroundFinds(const QString& path, const QString& mask, int depth) {
-    TBackgroundSearch search(path, mask, depth);
-    QSignalSpy finished(&search, &TBackgroundSearch::Finished);
-    search.Start();
+    BackgroundSearch search(path, mask, depth);
+    QSignalSpy finished(&search, &BackgroundSearch::Finished);
+    search.start();
     if (!finished.wait(60000))
         return {"<did not finish>"};
-    if (search.IsRunning() || search.WasCancelled() || !search.Failure().isEmpty())
+    if (search.isRunning() || search.wasCancelled() || !search.failure().isEmpty())
         return {"<ended badly>"};
-    if (search.Progress().FindCount() != search.Finds().size())
+    if (search.progress().findCount() != search.finds().size())
         return {"<progress counted another number>"};
-    return search.Finds();
+    return search.finds();
 }
 
 } // namespace
@@ -123,11 +123,11 @@ void TestSearch::isDotEntry_data() {
 void TestSearch::isDotEntry() {
     QFETCH(QString, name);
     QFETCH(bool, dot);
-    QCOMPARE(IsDotEntry(name), dot);
+    QCOMPARE(::isDotEntry(name), dot);
 }
 
-// depth: "all" searches with SearchFiles and recursion, "none" with SearchFiles alone,
-// a number with SearchFilesDepth.
+// depth: "all" searches with searchFiles and recursion, "none" with searchFiles alone,
+// a number with searchFilesDepth.
 void TestSearch::searchFinds_data() {
     QTest::addColumn<QString>("depth");
     QTest::addColumn<QString>("mask");
@@ -202,9 +202,9 @@ void TestSearch::searchFinds() {
 
     QStringList finds;
     if (depth == "all" || depth == "none")
-        SearchFiles(path, mask, depth == "all", finds);
+        searchFiles(path, mask, depth == "all", finds);
     else
-        SearchFilesDepth(path, mask, depth.toInt(), finds);
+        searchFilesDepth(path, mask, depth.toInt(), finds);
 
     expected.sort();
     QCOMPARE(relativeSorted(finds, sandbox.root() + "/tree/"), expected);
@@ -219,9 +219,9 @@ void TestSearch::ownFilesComeBeforeEachSubfolderDepthFirst() {
     for (bool depthLimited : {false, true}) {
         QStringList finds;
         if (depthLimited)
-            SearchFilesDepth(sandbox.root() + "/tree", "*.exe", 5, finds);
+            searchFilesDepth(sandbox.root() + "/tree", "*.exe", 5, finds);
         else
-            SearchFiles(sandbox.root() + "/tree", "*.exe", true, finds);
+            searchFiles(sandbox.root() + "/tree", "*.exe", true, finds);
 
         QCOMPARE(finds.size(), 5);
         QCOMPARE(QSet<QString>(finds.begin(), finds.begin() + 2),
@@ -237,10 +237,10 @@ void TestSearch::ownFilesComeBeforeEachSubfolderDepthFirst() {
 void TestSearch::executableFilesChoice_data() {
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("alone") << ExecutableFilesMask()
+    QTest::newRow("alone") << executableFilesMask()
                            << QStringList{"run", "sub/tool.AppImage", "tool-link"};
     QTest::newRow("with a pattern")
-        << "*.txt; " + ExecutableFilesMask()
+        << "*.txt; " + executableFilesMask()
         << QStringList{"notes.txt", "run", "sub/tool.AppImage", "tool-link"};
     QTest::newRow("AppImage pattern") << "*.appimage" << QStringList{"sub/tool.AppImage"};
 }
@@ -261,7 +261,7 @@ void TestSearch::executableFilesChoice() {
     QFile::link(tree + "/sub", tree + "/folder-link");
 
     QStringList finds;
-    SearchFiles(tree, mask, true, finds);
+    searchFiles(tree, mask, true, finds);
 
     QCOMPARE(relativeSorted(finds, tree + "/"), expected);
 }
@@ -284,9 +284,9 @@ void TestSearch::backgroundWalkGivesTheSynchronousFinds() {
 
     QStringList synchronous;
     if (depth == SearchAllLevels || depth < 0)
-        SearchFiles(tree, mask, depth >= 0, synchronous);
+        searchFiles(tree, mask, depth >= 0, synchronous);
     else
-        SearchFilesDepth(tree, mask, depth, synchronous);
+        searchFilesDepth(tree, mask, depth, synchronous);
     const QStringList background = backgroundFinds(tree, mask, depth);
     removeTree(sandbox);
 
@@ -309,21 +309,21 @@ void TestSearch::backgroundWalkReportsProgressAndCancels() {
         sandbox.writeFile(QString("tree/") + file);
     const QString tree = sandbox.root() + "/tree";
 
-    TBackgroundSearch search(tree, "*.exe", SearchAllLevels);
-    QSignalSpy finished(&search, &TBackgroundSearch::Finished);
-    search.Start();
+    BackgroundSearch search(tree, "*.exe", SearchAllLevels);
+    QSignalSpy finished(&search, &BackgroundSearch::Finished);
+    search.start();
     QVERIFY(pausing.reached.tryAcquire(1, 10000));
-    QVERIFY(search.IsRunning());
-    QCOMPARE(search.Progress().CurrentFolder(), tree + "/");
-    QCOMPARE(search.Progress().FindCount(), 2);
-    search.Cancel();
+    QVERIFY(search.isRunning());
+    QCOMPARE(search.progress().currentFolder(), tree + "/");
+    QCOMPARE(search.progress().findCount(), 2);
+    search.cancel();
     pausing.release.release();
 
     QVERIFY(finished.wait(10000));
-    QVERIFY(!search.IsRunning());
-    QVERIFY(search.WasCancelled());
-    QVERIFY(search.Finds().isEmpty());
-    QCOMPARE(search.Progress().CurrentFolder(), tree + "/");
+    QVERIFY(!search.isRunning());
+    QVERIFY(search.wasCancelled());
+    QVERIFY(search.finds().isEmpty());
+    QCOMPARE(search.progress().currentFolder(), tree + "/");
     setPlatform(&sandbox.platform);
 }
 
@@ -341,8 +341,8 @@ void TestSearch::deepTreeIsWalkedUpToThePathLimit() {
 
     const QStringList finds = backgroundFinds(tree, "*.exe", SearchAllLevels);
     QStringList synchronous;
-    SearchFiles(tree, "*.exe", true, synchronous);
-    DeleteTree(tree);
+    searchFiles(tree, "*.exe", true, synchronous);
+    deleteTree(tree);
 
     QCOMPARE(finds, synchronous);
     QCOMPARE(QSet<QString>(finds.begin(), finds.end()),
@@ -351,12 +351,12 @@ void TestSearch::deepTreeIsWalkedUpToThePathLimit() {
 }
 
 void TestSearch::maskChoicesOfThisSystem() {
-    QCOMPARE(SearchMaskChoices(),
+    QCOMPARE(searchMaskChoices(),
              (QStringList{"*.exe", "*.exe;*.com;*.bat", "*.AppImage", QString("可执行文件")}));
-    QCOMPARE(SearchDepthFor(true, true, 3), SearchAllLevels);
-    QCOMPARE(SearchDepthFor(false, true, 3), 3);
-    QCOMPARE(SearchDepthFor(false, true, -2), -2);
-    QCOMPARE(SearchDepthFor(false, false, 3), -1);
+    QCOMPARE(searchDepthFor(true, true, 3), SearchAllLevels);
+    QCOMPARE(searchDepthFor(false, true, 3), 3);
+    QCOMPARE(searchDepthFor(false, true, -2), -2);
+    QCOMPARE(searchDepthFor(false, false, 3), -1);
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

@@ -1,11 +1,11 @@
 #include "AppWorld.h"
-#include "TrayMenu.h"
-#include "uDriveMove.h"
-#include "uEnvironment.h"
-#include "uHotKey.h"
-#include "uLanguage.h"
-#include "uSettings.h"
-#include "uUiKit.h"
+#include "DriveMove.h"
+#include "DriveVariable.h"
+#include "HotKeySetting.h"
+#include "InterfaceLanguage.h"
+#include "PortableSettings.h"
+#include "TrayMenuDriver.h"
+#include "UiKit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,7 +26,7 @@ class TestSettingsOnDrive : public AppWorldTest {
 
     std::unique_ptr<TestMount> m_stick;
 
-    QString driveFile() const { return DriveSettingsFile(); }
+    QString driveFile() const { return driveSettingsFile(); }
     QString configHome() const { return m_world->sandbox.configHome(); }
     QString hostSettingsFile() const { return configHome() + "/kelda/kelda.ini"; }
     QString environmentFile() const { return configHome() + "/environment.d/kelda.conf"; }
@@ -68,18 +68,18 @@ class TestSettingsOnDrive : public AppWorldTest {
     }
 
     QCheckBox* keepOnDriveBox(QDialog& dialog) {
-        return widget<QCheckBox>(dialog, "KeepOnDriveBox");
+        return widget<QCheckBox>(dialog, "keepOnDriveBox");
     }
-    QCheckBox* runBox(QDialog& dialog) { return widget<QCheckBox>(dialog, "RzCheckBox1"); }
-    QCheckBox* trayBox(QDialog& dialog) { return widget<QCheckBox>(dialog, "RzCheckBox2"); }
+    QCheckBox* runBox(QDialog& dialog) { return widget<QCheckBox>(dialog, "runAtStartBox"); }
+    QCheckBox* trayBox(QDialog& dialog) { return widget<QCheckBox>(dialog, "startInTrayBox"); }
 
     void runOptions(const std::function<int(QDialog&)>& fill) {
         UiTestHooks::queueDialog(fill);
-        frmMain->findChild<QAction*>("ActionOption")->trigger();
+        mainWindow->findChild<QAction*>("optionsAction")->trigger();
     }
 
     // The options with the box for the drive ticked (or cleared), answered with `answer`.
-    void switchSettings(bool onDrive, int answer = mrYes) {
+    void switchSettings(bool onDrive, int answer = QMessageBox::Yes) {
         if (onDrive)
             UiTestHooks::queueAnswer(answer);
         runOptions([&](QDialog& dialog) {
@@ -92,7 +92,7 @@ class TestSettingsOnDrive : public AppWorldTest {
     void restart() {
         m_world->closeWindow();
         qunsetenv("removedrive");
-        PrepareSettingsAtStart();
+        prepareSettingsAtStart();
         m_world->openWindow();
     }
 
@@ -111,11 +111,11 @@ private slots:
 
     // With no file on the drive everything goes to the computer, as always.
     void withoutTheFileTheComputerKeepsAll() {
-        WriteSetting("min", "1");
-        QVERIFY(!SettingsOnDrive());
+        ::writeSetting("min", "1");
+        QVERIFY(!settingsOnDrive());
         QCOMPARE(platform().readSetting("min"), std::string("1"));
-        QCOMPARE(ReadSetting("min"), std::string("1"));
-        QVERIFY(RecordVariable("removedrive", "/media/x", true));
+        QCOMPARE(::readSetting("min"), std::string("1"));
+        QVERIFY(recordVariable("removedrive", "/media/x", true));
         QCOMPARE(platform().readPersistentVariable("removedrive").value_or(""),
                  std::string("/media/x"));
         QVERIFY(!QFileInfo::exists(driveFile()));
@@ -138,9 +138,9 @@ private slots:
         QFETCH(bool, onDrive);
         platform().writeSetting("min", "1");
         writeDriveFile(content + "[SOFTWARE]\nkelda\\min=0\n");
-        QCOMPARE(SettingsOnDrive(), onDrive);
-        QCOMPARE(ReadSetting("min"), std::string(onDrive ? "0" : "1"));
-        QVERIFY(DriveSettingsProblem().isEmpty());
+        QCOMPARE(settingsOnDrive(), onDrive);
+        QCOMPARE(::readSetting("min"), std::string(onDrive ? "0" : "1"));
+        QVERIFY(driveSettingsProblem().isEmpty());
     }
 
     // What the file holds comes back as written, and Qt's own INI reader reads the same.
@@ -156,8 +156,8 @@ private slots:
     void valuesKeepEveryCharacter() {
         QFETCH(QString, value);
         writeDriveFile("[SOFTWARE]\nkelda\\portable=1\n");
-        WriteSetting("keepdrive", value.toStdString());
-        QCOMPARE(QString::fromStdString(ReadSetting("keepdrive")), value);
+        ::writeSetting("keepdrive", value.toStdString());
+        QCOMPARE(QString::fromStdString(::readSetting("keepdrive")), value);
         QCOMPARE(driveValue("keepdrive"), value);
         QCOMPARE(driveValue("portable"), QString("1"));
         QVERIFY(configListing().isEmpty());
@@ -170,21 +170,21 @@ private slots:
         leaveComputerValues();
         QVERIFY(configListing() != fresh);
 
-        KeepSettingsOnDrive();
+        keepSettingsOnDrive();
         QCOMPARE(configListing(), fresh);
-        QVERIFY(SettingsOnDrive());
+        QVERIFY(settingsOnDrive());
         QCOMPARE(driveValue("portable"), QString("1"));
         QCOMPARE(driveValue("min"), QString("1"));
         QCOMPARE(driveValue("language"), QString("en"));
         QCOMPARE(driveValue("hotkey"), QString("Ctrl+Alt+J"));
         QCOMPARE(driveValue("keepdrive"), QString("/media/a\n/media/b"));
         QCOMPARE(driveValue("removedrive"), QString("/media/a"));
-        QCOMPARE(StoredInterfaceLanguage(), TInterfaceLanguage::English);
-        QCOMPARE(StoredHotKey(), QString("Ctrl+Alt+J"));
+        QCOMPARE(storedInterfaceLanguage(), InterfaceLanguage::English);
+        QCOMPARE(storedHotKey(), QString("Ctrl+Alt+J"));
 
-        KeepSettingsOnComputer();
+        keepSettingsOnComputer();
         QVERIFY(!QFileInfo::exists(driveFile()));
-        QVERIFY(!SettingsOnDrive());
+        QVERIFY(!settingsOnDrive());
         QCOMPARE(platform().readSetting("min"), std::string("1"));
         QCOMPARE(platform().readSetting("keepdrive"), std::string("/media/a\n/media/b"));
         QCOMPARE(platform().readPersistentVariable("removedrive").value_or(""),
@@ -196,7 +196,7 @@ private slots:
         m_world->sandbox.writeFile("config/environment.d/other.conf", "PATH=/x\n");
         m_world->sandbox.writeFile("config/environment.d/kelda.conf", "EDITOR=vi\n");
         platform().writePersistentVariable("removedrive", "/media/a", true);
-        KeepSettingsOnDrive();
+        keepSettingsOnDrive();
         QCOMPARE(fileBytes(environmentFile()), QByteArray("EDITOR=vi\n"));
         QVERIFY(QFileInfo::exists(configHome() + "/environment.d/other.conf"));
     }
@@ -226,14 +226,14 @@ private slots:
             writeDriveFile("[SOFTWARE]\nkelda\\portable=1\n" + QByteArray(70000, ';'));
         const QStringList before = configListing();
 
-        QVERIFY(DriveSettingsProblem().contains(driveFile()));
-        QVERIFY(SettingsOnDrive());
-        QCOMPARE(ReadSetting("min"), std::string());
-        const QString error = errorOf([] { WriteSetting("min", "1"); });
+        QVERIFY(driveSettingsProblem().contains(driveFile()));
+        QVERIFY(settingsOnDrive());
+        QCOMPARE(::readSetting("min"), std::string());
+        const QString error = errorOf([] { ::writeSetting("min", "1"); });
         QVERIFY2(error.contains(driveFile()), qPrintable(error));
-        QVERIFY(!RecordVariable("removedrive", "/media/x", true));
+        QVERIFY(!recordVariable("removedrive", "/media/x", true));
         QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
-        QVERIFY(!errorOf([] { KeepSettingsOnComputer(); }).isEmpty());
+        QVERIFY(!errorOf([] { keepSettingsOnComputer(); }).isEmpty());
         QCOMPARE(configListing(), before);
         QCOMPARE(fileBytes(sound), QByteArray("[SOFTWARE]\nkelda\\portable=1\n"));
     }
@@ -246,10 +246,10 @@ private slots:
         m_world->sandbox.writeFile("blocked/data", "a file where the folder should be");
         m_world->sandbox.platform.exePath =
             (m_world->sandbox.root() + "/blocked/kelda").toStdString();
-        const QString error = errorOf([] { KeepSettingsOnDrive(); });
+        const QString error = errorOf([] { keepSettingsOnDrive(); });
         QVERIFY2(error.contains("kelda.ini"), qPrintable(error));
         QCOMPARE(configListing(), before);
-        QVERIFY(!SettingsOnDrive());
+        QVERIFY(!settingsOnDrive());
     }
 
     // While the box is ticked, run at start is off and disabled and says why; clearing it
@@ -286,7 +286,7 @@ private slots:
 
         const QList<UiTestHooks::ShownMessage> shown = UiTestHooks::shownMessages();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().type, int(mtConfirmation));
+        QCOMPARE(shown.first().type, int(QMessageBox::Question));
         QVERIFY2(shown.first().text.contains(QDir::toNativeSeparators(driveFile())),
                  qPrintable(shown.first().text));
         QVERIFY(shown.first().text.contains("随系统启动"));
@@ -315,14 +315,14 @@ private slots:
         platform().writeRunAtStart("/elsewhere/kelda");
         m_world->openWindow();
         const QStringList before = configListing();
-        switchSettings(true, mrNo);
+        switchSettings(true, QMessageBox::No);
         QCOMPARE(configListing(), before);
         QVERIFY(!QFileInfo::exists(driveFile()));
     }
 
     void optionsTurnItOffWithoutAsking() {
         leaveComputerValues();
-        KeepSettingsOnDrive();
+        keepSettingsOnDrive();
         m_world->openWindow();
         switchSettings(false);
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
@@ -358,25 +358,25 @@ private slots:
         m_world->addShortCut("工具", "tool", m_world->sandbox.exeDir() + "/tool.sh");
         m_world->clickTab("工具");
         m_world->list()->setCurrentRow(0);
-        frmMain->RzListView1DblClick();
+        mainWindow->launchSelected();
         QTRY_VERIFY(!recordedLines(output).isEmpty());
         runOptions([&](QDialog& dialog) {
             trayBox(dialog)->setChecked(true);
-            widget<QComboBox>(dialog, "LanguageBox")->setCurrentIndex(1);
-            widget<QKeySequenceEdit>(dialog, "KeySequenceEditHotKey")
+            widget<QComboBox>(dialog, "languageBox")->setCurrentIndex(1);
+            widget<QKeySequenceEdit>(dialog, "hotKeyEdit")
                 ->setKeySequence(QKeySequence("Ctrl+Alt+M"));
             return pressOk(dialog);
         });
-        KeepRecordedDrive({"/media/old", "/media/new"});
+        keepRecordedDrive({"/media/old", "/media/new"});
         openTrayMenu();
         m_world->closeWindow();
         QCOMPARE(configListing(), fresh);
 
         restart();
-        QCOMPARE(ReadSetting("min"), std::string("1"));
-        QCOMPARE(StoredInterfaceLanguage(), TInterfaceLanguage::English);
-        QCOMPARE(StoredHotKey(), QString("Ctrl+Alt+M"));
-        QCOMPARE(Env->GetRemoveDrive(), driveValue("removedrive"));
+        QCOMPARE(::readSetting("min"), std::string("1"));
+        QCOMPARE(storedInterfaceLanguage(), InterfaceLanguage::English);
+        QCOMPARE(storedHotKey(), QString("Ctrl+Alt+M"));
+        QCOMPARE(driveVariable->removeDrive(), driveValue("removedrive"));
         QVERIFY(!driveValue("removedrive").isEmpty());
         QCOMPARE(configListing(), fresh);
     }
@@ -392,16 +392,16 @@ private slots:
         m_world->sandbox.writeFile("media/a/KELDA/data/kelda.ini",
                                    "[SOFTWARE]\nkelda\\portable=1\n");
         restart();
-        QCOMPARE(Env->GetRemoveDrive(), mountPoint("a"));
+        QCOMPARE(driveVariable->removeDrive(), mountPoint("a"));
         const QStringList fresh = configListing();
 
         QVERIFY(m_stick->moveTo(mountPoint("b")));
         runFromStick();
         restart();
-        QCOMPARE(Env->GetRemoveDrive(), mountPoint("a"));
-        QVERIFY(frmMain->findChild<QWidget*>("DriveBar")->isVisible());
-        frmMain->findChild<QPushButton*>("DriveBarUse")->click();
-        QCOMPARE(Env->GetRemoveDrive(), mountPoint("b"));
+        QCOMPARE(driveVariable->removeDrive(), mountPoint("a"));
+        QVERIFY(mainWindow->findChild<QWidget*>("driveBar")->isVisible());
+        mainWindow->findChild<QPushButton*>("useDriveButton")->click();
+        QCOMPARE(driveVariable->removeDrive(), mountPoint("b"));
         QCOMPARE(driveValue("removedrive"), mountPoint("b"));
         QCOMPARE(configListing(), fresh);
         m_world->closeWindow();
@@ -411,7 +411,7 @@ private slots:
     void startTakesTheDriveFromTheFile() {
         writeDriveFile("[SOFTWARE]\nkelda\\portable=1\nkelda\\removedrive=/media/stick\n");
         qputenv("removedrive", "/media/other");
-        PrepareSettingsAtStart();
+        prepareSettingsAtStart();
         QCOMPARE(qgetenv("removedrive"), QByteArray("/media/stick"));
     }
 };

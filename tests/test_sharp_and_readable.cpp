@@ -2,8 +2,8 @@
 // whole names of cut captions, the two-line hint, a narrow tab strip whatever the store does,
 // the tray's tool-tip and its 32 x 32 pictures, dialogs centred over the window.
 #include "AppWorld.h"
-#include "uEnvironment.h"
-#include "uUiKit.h"
+#include "DriveVariable.h"
+#include "UiKit.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -43,7 +43,7 @@ QPoint centreOf(const QWidget* window) {
 
 } // namespace
 
-using Command = void (TfrmMain::*)();
+using Command = void (MainWindow::*)();
 Q_DECLARE_METATYPE(Command)
 
 class SharpAndReadableTest : public AppWorldTest {
@@ -53,16 +53,16 @@ private slots:
     // The program's own font, whose stand-ins for 宋体 are the fonts these checks are about.
     void initTestCase() {
         AppWorldTest::initTestCase();
-        ApplyApplicationFont();
-        ApplyApplicationStyle();
+        applyApplicationFont();
+        applyApplicationStyle();
     }
 
     // Underscores hang below the font's descent in the fonts that stand in for 宋体: the pane
     // leaves room under them.
     void statusBarShowsUnderscores() {
         m_world->openWindow();
-        frmMain->ShowStatus("____");
-        const QImage pane = widget<QLabel>(*frmMain, "RzStatusPane1")->grab().toImage();
+        mainWindow->showStatus("____");
+        const QImage pane = widget<QLabel>(*mainWindow, "statusLabel")->grab().toImage();
         const int lowest = lowestDarkRow(pane);
         QVERIFY2(lowest >= 0 && lowest < pane.height() - 1,
                  qPrintable(QString("row %1 of %2").arg(lowest).arg(pane.height())));
@@ -99,7 +99,7 @@ private slots:
 
     void physicalDeleteHintHasTwoLines() {
         m_world->openWindow();
-        const QAction* action = frmMain->findChild<QAction*>("ActionDeltree");
+        const QAction* action = mainWindow->findChild<QAction*>("deleteFolderAction");
         QCOMPARE(action->toolTip(),
                  QString("删除快速方式，并且删除应用程序所在目录下所有文件\n慎用该功能"));
     }
@@ -108,24 +108,24 @@ private slots:
         m_world->openWindow();
         const int usual = m_world->tabs()->width();
         m_world->closeWindow();
-        delete dm;
+        delete g_store;
         m_world->sandbox.writeFile("app/data", "a file where the data folder belongs");
-        dm = new Tdm;
-        Guarded([] { dm->DataModuleCreate(); });
+        g_store = new ShortcutStore;
+        guarded([] { store().open(); });
         m_world->openWindow();
         QCOMPARE(m_world->tabs()->width(), usual);
-        QVERIFY(m_world->tabs()->width() < frmMain->width() / 4);
+        QVERIFY(m_world->tabs()->width() < mainWindow->width() / 4);
         UiTestHooks::reset();
     }
 
     void trayNamesProductAndDrive() {
         qputenv("removedrive", "E:");
         m_world->openWindow();
-        const auto* tray = frmMain->findChild<QSystemTrayIcon*>("CoolTrayIcon1");
+        const auto* tray = mainWindow->findChild<QSystemTrayIcon*>("trayIcon");
         QCOMPARE(tray->toolTip(), QString("KELDA E:"));
         // The tool-tip follows a change of the drive at the menu's next opening.
-        Env->SetVariable("removedrive", "F:", true);
-        emit frmMain->findChild<QMenu*>("PopupMenu1")->aboutToShow();
+        driveVariable->setVariable("removedrive", "F:", true);
+        emit mainWindow->findChild<QMenu*>("trayMenu")->aboutToShow();
         QCOMPARE(tray->toolTip(), QString("KELDA F:"));
     }
 
@@ -133,7 +133,7 @@ private slots:
         m_world->addGroup("g", 3);
         m_world->addShortCut("g", "tool", "/bin/true");
         m_world->openWindow();
-        auto* menu = frmMain->findChild<QMenu*>("PopupMenu1");
+        auto* menu = mainWindow->findChild<QMenu*>("trayMenu");
         emit menu->aboutToShow();
         QAction* category = menu->actions().at(2);
         const QMenu* submenu = category->menu();
@@ -146,22 +146,22 @@ private slots:
 
     void dialogsOpenCentredOverTheWindow_data() {
         QTest::addColumn<Command>("command");
-        QTest::newRow("search") << &TfrmMain::ActionSearchScExecute;
-        QTest::newRow("options") << &TfrmMain::ActionOptionExecute;
-        QTest::newRow("about") << &TfrmMain::ActionAboutExecute;
+        QTest::newRow("search") << &MainWindow::searchFolders;
+        QTest::newRow("options") << &MainWindow::showOptions;
+        QTest::newRow("about") << &MainWindow::showAbout;
     }
     void dialogsOpenCentredOverTheWindow() {
         QFETCH(Command, command);
         m_world->openWindow();
-        frmMain->move(20, 30);
+        mainWindow->move(20, 30);
         QPoint dialogCentre;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
             dialog.show();
             dialogCentre = centreOf(&dialog);
-            return int(mrCancel);
+            return int(QDialog::Rejected);
         });
-        (frmMain->*command)();
-        const QPoint offset = dialogCentre - centreOf(frmMain);
+        (mainWindow->*command)();
+        const QPoint offset = dialogCentre - centreOf(mainWindow);
         QVERIFY2(offset.manhattanLength() <= 2,
                  qPrintable(QString("off by %1,%2").arg(offset.x()).arg(offset.y())));
     }

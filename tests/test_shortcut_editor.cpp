@@ -1,7 +1,7 @@
 #include "AppWorld.h"
-#include "uEnvironment.h"
-#include "uFrmShortcut.h"
-#include "uUiKit.h"
+#include "DriveVariable.h"
+#include "ShortcutDialog.h"
+#include "UiKit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,20 +16,20 @@ QLineEdit* edit(QDialog& dialog, const char* name) {
     return widget<QLineEdit>(dialog, name);
 }
 QComboBox* categories(QDialog& dialog) {
-    return widget<QComboBox>(dialog, "RzComboBox1");
+    return widget<QComboBox>(dialog, "categoryBox");
 }
 QPushButton* replaceButton(QDialog& dialog) {
-    return widget<QPushButton>(dialog, "RzButton2");
+    return widget<QPushButton>(dialog, "replaceDriveButton");
 }
 QString memoText(QDialog& dialog) {
-    return widget<QPlainTextEdit>(dialog, "RzMemo1")->toPlainText();
+    return widget<QPlainTextEdit>(dialog, "hintText")->toPlainText();
 }
 
 void fill(QDialog& dialog, const QString& name, const QString& file,
           const QString& parameters = {}) {
-    edit(dialog, "RzEditText")->setText(name);
-    edit(dialog, "RzEditFile")->setText(file);
-    edit(dialog, "RzEditParameters")->setText(parameters);
+    edit(dialog, "nameEdit")->setText(name);
+    edit(dialog, "programEdit")->setText(file);
+    edit(dialog, "parametersEdit")->setText(parameters);
 }
 
 QStringList messageTexts() {
@@ -40,9 +40,9 @@ QStringList messageTexts() {
 }
 
 // The stored record with `fileName`, or an empty one.
-TQShortCut storedShortCut(const QString& group, const QString& fileName) {
-    for (const TQShortCut& record : storedShortCuts(group))
-        if (record.FileName == fileName)
+Shortcut storedShortCut(const QString& group, const QString& fileName) {
+    for (const Shortcut& record : storedShortCuts(group))
+        if (record.fileName == fileName)
             return record;
     return {};
 }
@@ -66,12 +66,12 @@ private slots:
             okResults << pressOk(dialog) << pressOk(dialog);
             return pressCancel(dialog);
         });
-        frmMain->ActionAddScExecute();
+        mainWindow->newShortcut();
 
-        QCOMPARE(okResults, QList<int>({mrCancel, mrCancel}));
+        QCOMPARE(okResults, QList<int>({QDialog::Rejected, QDialog::Rejected}));
         QCOMPARE(messageTexts(), QStringList({"请先建立快速启动分类", "请先建立快速启动分类"}));
         QCOMPARE(UiTestHooks::shownMessages().first().type, -1);
-        QVERIFY(!dm->ShortCutExists("E:\\Apps\\tool.exe"));
+        QVERIFY(!store().shortcutExists("E:\\Apps\\tool.exe"));
     }
 
     void okChecksInOrderAndKeepsInput_data() {
@@ -93,16 +93,16 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, file);
         QFETCH(QString, message);
-        TfrmShortCut dialog;
-        dialog.SetGroups({"Alpha"});
+        ShortcutDialog dialog;
+        dialog.setCategories({"Alpha"});
         fill(dialog, name, file);
 
-        const bool closed = pressOk(dialog) == mrOk;
+        const bool closed = pressOk(dialog) == QDialog::Accepted;
 
         QCOMPARE(closed, message.isEmpty());
         QCOMPARE(messageTexts(), message.isEmpty() ? QStringList() : QStringList(message));
-        QCOMPARE(edit(dialog, "RzEditText")->text(), name);
-        QCOMPARE(edit(dialog, "RzEditFile")->text(), file);
+        QCOMPARE(edit(dialog, "nameEdit")->text(), name);
+        QCOMPARE(edit(dialog, "programEdit")->text(), file);
     }
 
     void selectGroup_data() {
@@ -121,22 +121,22 @@ private slots:
     void selectGroup() {
         QFETCH(QString, name);
         QFETCH(QString, selected);
-        TfrmShortCut dialog;
-        dialog.SetGroups({"Alpha", "Beta"});
-        dialog.SelectGroup(name);
+        ShortcutDialog dialog;
+        dialog.setCategories({"Alpha", "Beta"});
+        dialog.selectCategory(name);
         QCOMPARE(categories(dialog)->currentText(), selected);
-        QCOMPARE(dialog.GetShortCut().GroupName, selected);
+        QCOMPARE(dialog.shortcut().categoryName, selected);
     }
 
     void setShortCutHasNoFallback() {
-        TfrmShortCut dialog;
-        dialog.SetGroups({"Alpha", "Beta"});
-        TQShortCut record;
-        record.GroupName = "Gone";
-        record.FileName = "E:\\x.exe";
-        dialog.SetShortCut(record);
+        ShortcutDialog dialog;
+        dialog.setCategories({"Alpha", "Beta"});
+        Shortcut record;
+        record.categoryName = "Gone";
+        record.fileName = "E:\\x.exe";
+        dialog.setShortcut(record);
         QCOMPARE(categories(dialog)->currentIndex(), -1);
-        QCOMPARE(dialog.GetShortCut().GroupName, QString());
+        QCOMPARE(dialog.shortcut().categoryName, QString());
     }
 
     void addCommandPreselects_data() {
@@ -156,26 +156,26 @@ private slots:
         if (!tab.isEmpty())
             m_world->clickTab(tab);
         if (deleteTabCategory)
-            dm->DeleteGroup(tab);
+            store().deleteCategory(tab);
 
         QString shown;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
             shown = categories(dialog)->currentText();
             return pressCancel(dialog);
         });
-        frmMain->ActionAddScExecute();
+        mainWindow->newShortcut();
         QCOMPARE(shown, preselected);
     }
 
     void browseReplacesTypedName() {
-        TfrmShortCut dialog;
-        edit(dialog, "RzEditText")->setText("typed before");
+        ShortcutDialog dialog;
+        edit(dialog, "nameEdit")->setText("typed before");
         const QString chosen = m_world->sandbox.writeFile("drive/Apps/Tool/tool.v2.exe");
         UiTestHooks::queueOpenFile(chosen);
-        widget<QPushButton>(dialog, "RzButton1")->click();
+        widget<QPushButton>(dialog, "browseButton")->click();
 
-        QCOMPARE(edit(dialog, "RzEditText")->text(), QString("tool.v2"));
-        QCOMPARE(edit(dialog, "RzEditFile")->text(), chosen);
+        QCOMPARE(edit(dialog, "nameEdit")->text(), QString("tool.v2"));
+        QCOMPARE(edit(dialog, "programEdit")->text(), chosen);
         QCOMPARE(memoText(dialog), chosen);
     }
 
@@ -186,22 +186,22 @@ private slots:
         windows.exePath = "E:\\kelda.exe";
         setPlatform(&windows);
         const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
-        TfrmShortCut dialog;
+        ShortcutDialog dialog;
         UiTestHooks::queueOpenFile("E:/Apps/Tool/tool.exe");
-        widget<QPushButton>(dialog, "RzButton1")->click();
+        widget<QPushButton>(dialog, "browseButton")->click();
 
-        QCOMPARE(edit(dialog, "RzEditFile")->text(), QString("E:\\Apps\\Tool\\tool.exe"));
+        QCOMPARE(edit(dialog, "programEdit")->text(), QString("E:\\Apps\\Tool\\tool.exe"));
         QCOMPARE(memoText(dialog), QString("E:\\Apps\\Tool\\tool.exe"));
-        QCOMPARE(edit(dialog, "RzEditText")->text(), QString("tool"));
+        QCOMPARE(edit(dialog, "nameEdit")->text(), QString("tool"));
     }
 
     // On Linux programs need no extension: the picker offers the files with an execute
     // permission first, and starts in the folder of the drive KELDA runs from.
     void programPickerStartsOnTheDriveWithProgramsFirst() {
-        TfrmShortCut dialog;
-        dialog.SetRemoveDrive("/media/stick");
+        ShortcutDialog dialog;
+        dialog.setRemoveDrive("/media/stick");
         UiTestHooks::queueOpenFile(QString());
-        widget<QPushButton>(dialog, "RzButton1")->click();
+        widget<QPushButton>(dialog, "browseButton")->click();
         const UiTestHooks::PickerRequest request = UiTestHooks::lastOpenFileRequest();
         QCOMPARE(request.preset, QString("/media/stick"));
         QVERIFY2(request.filter.startsWith("可执行文件 (*);;"), qPrintable(request.filter));
@@ -213,18 +213,18 @@ private slots:
         setPlatform(&windows);
         const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
         UiTestHooks::queueOpenFile(QString());
-        widget<QPushButton>(dialog, "RzButton1")->click();
+        widget<QPushButton>(dialog, "browseButton")->click();
         QVERIFY2(UiTestHooks::lastOpenFileRequest().filter.startsWith("*.exe;*.com;*.bat"),
                  qPrintable(UiTestHooks::lastOpenFileRequest().filter));
     }
 
     void cancelledBrowseChangesNothing() {
-        TfrmShortCut dialog;
+        ShortcutDialog dialog;
         fill(dialog, "Tool", "E:\\Apps\\tool.exe");
         UiTestHooks::queueOpenFile(QString());
-        widget<QPushButton>(dialog, "RzButton1")->click();
-        QCOMPARE(edit(dialog, "RzEditText")->text(), QString("Tool"));
-        QCOMPARE(edit(dialog, "RzEditFile")->text(), QString("E:\\Apps\\tool.exe"));
+        widget<QPushButton>(dialog, "browseButton")->click();
+        QCOMPARE(edit(dialog, "nameEdit")->text(), QString("Tool"));
+        QCOMPARE(edit(dialog, "programEdit")->text(), QString("E:\\Apps\\tool.exe"));
     }
 
     void replaceButtonFollowsDrive_data() {
@@ -265,15 +265,15 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, enabled);
         QFETCH(QString, replaced);
-        TfrmShortCut dialog;
-        dialog.SetRemoveDrive(drive);
+        ShortcutDialog dialog;
+        dialog.setRemoveDrive(drive);
         QVERIFY(!replaceButton(dialog)->isEnabled());
 
-        edit(dialog, "RzEditFile")->setText(path);
+        edit(dialog, "programEdit")->setText(path);
         QCOMPARE(replaceButton(dialog)->isEnabled(), enabled);
 
-        dialog.RzButton2Click();
-        QCOMPARE(edit(dialog, "RzEditFile")->text(), replaced);
+        dialog.replaceDriveWithVariable();
+        QCOMPARE(edit(dialog, "programEdit")->text(), replaced);
         QCOMPARE(memoText(dialog), replaced);
         QVERIFY(!replaceButton(dialog)->isEnabled());
     }
@@ -283,24 +283,24 @@ private slots:
         m_world->addGroupTabs({"Alpha"});
         QString replaced;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
-            edit(dialog, "RzEditFile")->setText("e:\\Apps\\x.exe");
+            edit(dialog, "programEdit")->setText("e:\\Apps\\x.exe");
             replaceButton(dialog)->click();
-            replaced = edit(dialog, "RzEditFile")->text();
+            replaced = edit(dialog, "programEdit")->text();
             return pressCancel(dialog);
         });
-        frmMain->ActionAddScExecute();
+        mainWindow->newShortcut();
         QCOMPARE(replaced, QString("%removedrive%\\Apps\\x.exe"));
     }
 
     void parametersRefreshMemoAndButton() {
-        TfrmShortCut dialog;
-        dialog.SetRemoveDrive("E:");
-        edit(dialog, "RzEditFile")->setText("F:\\x.exe");
+        ShortcutDialog dialog;
+        dialog.setRemoveDrive("E:");
+        edit(dialog, "programEdit")->setText("F:\\x.exe");
         QVERIFY(!replaceButton(dialog)->isEnabled());
-        widget<QPlainTextEdit>(dialog, "RzMemo1")->setPlainText("stale");
-        dialog.SetRemoveDrive("F:");
+        widget<QPlainTextEdit>(dialog, "hintText")->setPlainText("stale");
+        dialog.setRemoveDrive("F:");
 
-        QTest::keyClicks(edit(dialog, "RzEditParameters"), "-portable");
+        QTest::keyClicks(edit(dialog, "parametersEdit"), "-portable");
 
         QCOMPARE(memoText(dialog), QString("F:\\x.exe"));
         QVERIFY(replaceButton(dialog)->isEnabled());
@@ -310,20 +310,20 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("pathEditable");
-        QTest::newRow("new") << TfrmShortCut::ModeNew << "新建快速启动项目" << true;
-        QTest::newRow("edit") << TfrmShortCut::ModeEdit << "修改快速启动项目" << false;
+        QTest::newRow("new") << ShortcutDialog::ModeNew << "新建快速启动项目" << true;
+        QTest::newRow("edit") << ShortcutDialog::ModeEdit << "修改快速启动项目" << false;
     }
 
     void modeSetsCaptionAndLocks() {
         QFETCH(int, mode);
         QFETCH(QString, caption);
         QFETCH(bool, pathEditable);
-        TfrmShortCut dialog;
+        ShortcutDialog dialog;
         QCOMPARE(dialog.windowTitle(), QString("快速启动"));
-        dialog.SetMode(mode);
+        dialog.setMode(mode);
         QCOMPARE(dialog.windowTitle(), caption);
-        QCOMPARE(edit(dialog, "RzEditFile")->isEnabled(), pathEditable);
-        QCOMPARE(widget<QPushButton>(dialog, "RzButton1")->isEnabled(), pathEditable);
+        QCOMPARE(edit(dialog, "programEdit")->isEnabled(), pathEditable);
+        QCOMPARE(widget<QPushButton>(dialog, "browseButton")->isEnabled(), pathEditable);
         QCOMPARE(replaceButton(dialog)->isHidden(), !pathEditable);
     }
 
@@ -347,18 +347,18 @@ private slots:
             fill(dialog, "Added", file, "-p");
             return pressOk(dialog);
         });
-        frmMain->ActionAddScExecute();
+        mainWindow->newShortcut();
 
         QCOMPARE(messageTexts(), duplicate ? QStringList("已经存在的应用程序！") : QStringList());
         if (duplicate)
-            QCOMPARE(UiTestHooks::shownMessages().first().type, int(mtWarning));
-        const TQShortCutList stored = storedShortCuts("Beta");
+            QCOMPARE(UiTestHooks::shownMessages().first().type, int(QMessageBox::Warning));
+        const ShortcutList stored = storedShortCuts("Beta");
         QCOMPARE(stored.size(), duplicate ? 1 : 2);
         QCOMPARE(m_world->list()->count(), stored.size());
         if (!duplicate) {
-            const TQShortCut added = storedShortCut("Beta", file);
-            QCOMPARE(added.DisplayName, QString("Added"));
-            QCOMPARE(added.Parameters, QString("-p"));
+            const Shortcut added = storedShortCut("Beta", file);
+            QCOMPARE(added.displayName, QString("Added"));
+            QCOMPARE(added.parameters, QString("-p"));
         }
     }
 
@@ -372,9 +372,9 @@ private slots:
             fill(dialog, "Tool", "E:\\Apps\\tool.exe");
             return pressCancel(dialog);
         });
-        frmMain->ActionAddScExecute();
+        mainWindow->newShortcut();
 
-        QVERIFY(!dm->ShortCutExists("E:\\Apps\\tool.exe"));
+        QVERIFY(!store().shortcutExists("E:\\Apps\\tool.exe"));
         QCOMPARE(m_world->list()->count(), 1);
     }
 
@@ -383,7 +383,7 @@ private slots:
         m_world->clickTab("Alpha");
         m_world->addShortCut("Alpha", "Added behind the list", "E:\\Apps\\behind.exe");
 
-        frmMain->ActionUpdateScExecute();
+        mainWindow->editShortcut();
 
         QCOMPARE(m_world->list()->count(), 0);
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
@@ -402,22 +402,22 @@ private slots:
         QString shownName;
         bool pathEditable = true;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
-            shownName = edit(dialog, "RzEditText")->text();
-            pathEditable = edit(dialog, "RzEditFile")->isEnabled();
+            shownName = edit(dialog, "nameEdit")->text();
+            pathEditable = edit(dialog, "programEdit")->isEnabled();
             categories(dialog)->setCurrentText("Beta");
-            edit(dialog, "RzEditText")->setText("Renamed");
-            edit(dialog, "RzEditParameters")->setText("-q");
+            edit(dialog, "nameEdit")->setText("Renamed");
+            edit(dialog, "parametersEdit")->setText("-q");
             return pressOk(dialog);
         });
-        frmMain->ActionUpdateScExecute();
+        mainWindow->editShortcut();
 
         QCOMPARE(shownName, firstCaption);
         QVERIFY(!pathEditable);
-        const TQShortCutList moved = storedShortCuts("Beta");
+        const ShortcutList moved = storedShortCuts("Beta");
         QCOMPARE(moved.size(), 1);
-        QCOMPARE(moved.first().FileName, firstFile);
-        QCOMPARE(moved.first().DisplayName, QString("Renamed"));
-        QCOMPARE(moved.first().Parameters, QString("-q"));
+        QCOMPARE(moved.first().fileName, firstFile);
+        QCOMPARE(moved.first().displayName, QString("Renamed"));
+        QCOMPARE(moved.first().parameters, QString("-q"));
         QCOMPARE(storedShortCuts("Alpha").size(), 1);
         QCOMPARE(m_world->list()->count(), 1);
     }
@@ -430,12 +430,12 @@ private slots:
         m_world->addShortCut("Alpha", "Added behind the list", "E:\\Apps\\behind.exe");
 
         UiTestHooks::queueDialog([](QDialog& dialog) {
-            edit(dialog, "RzEditText")->setText("Renamed");
+            edit(dialog, "nameEdit")->setText("Renamed");
             return pressCancel(dialog);
         });
-        frmMain->ActionUpdateScExecute();
+        mainWindow->editShortcut();
 
-        QCOMPARE(storedShortCut("Alpha", "E:\\Apps\\first.exe").DisplayName, QString("First"));
+        QCOMPARE(storedShortCut("Alpha", "E:\\Apps\\first.exe").displayName, QString("First"));
         QCOMPARE(m_world->list()->count(), 2);
     }
 };

@@ -1,11 +1,11 @@
 #include "AppWorld.h"
 #include "DesktopEntry.h"
+#include "DriveVariable.h"
+#include "FileShortcuts.h"
 #include "PeFixture.h"
+#include "ProgramPictures.h"
+#include "ShortcutStore.h"
 #include "TestSupport.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
-#include "uFileShortCuts.h"
-#include "uProgramPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +28,10 @@ public:
     }
 };
 
-QStringList reasons(const TAddFilesResult& result) {
+QStringList reasons(const AddFilesResult& result) {
     QStringList lines;
-    for (const TSkippedFile& skipped : result.Skipped)
-        lines << QFileInfo(skipped.FileName).fileName() + ": " + skipped.Reason;
+    for (const SkippedFile& skipped : result.skipped)
+        lines << QFileInfo(skipped.fileName).fileName() + ": " + skipped.reason;
     return lines;
 }
 
@@ -181,9 +181,9 @@ void TestShortcutFiles::desktopEntryWithoutProgram() {
 void TestShortcutFiles::localisedNameIsPreferred() {
     const QByteArray content =
         "[Desktop Entry]\nName=Editor\nName[zh]=编辑\nName[zh_CN]=编辑器\nExec=/opt/e\n";
-    QCOMPARE(ParseDesktopEntry(content, "", "zh_CN").name, QString("编辑器"));
-    QCOMPARE(ParseDesktopEntry(content, "", "zh_TW").name, QString("编辑"));
-    QCOMPARE(ParseDesktopEntry(content, "", "de_DE").name, QString("Editor"));
+    QCOMPARE(parseDesktopEntry(content, "", "zh_CN").name, QString("编辑器"));
+    QCOMPARE(parseDesktopEntry(content, "", "zh_TW").name, QString("编辑"));
+    QCOMPARE(parseDesktopEntry(content, "", "de_DE").name, QString("Editor"));
 }
 
 // A key given twice in the entry: its first value counts, as desktops read it; the keys of
@@ -192,7 +192,7 @@ void TestShortcutFiles::keyGivenTwiceKeepsItsFirstValue() {
     const QByteArray content = "[Desktop Entry]\nName=First\nExec=/opt/first -a\nIcon=one\n"
                                "Name=Second\nExec=/opt/second\nIcon=two\n"
                                "[Desktop Action New]\nName=Third\nExec=/opt/third\n";
-    const DesktopEntry entry = ParseDesktopEntry(content, "", "de_DE");
+    const DesktopEntry entry = parseDesktopEntry(content, "", "de_DE");
     QCOMPARE(entry.name, QString("First"));
     QCOMPARE(entry.command, (QStringList{"/opt/first", "-a"}));
     QCOMPARE(entry.icon, QString("one"));
@@ -214,7 +214,7 @@ void TestShortcutFiles::joinedArgumentsSplitBack_data() {
 void TestShortcutFiles::joinedArgumentsSplitBack() {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, expected);
-    QCOMPARE(QProcess::splitCommand(JoinForSplitCommand(arguments)), expected);
+    QCOMPARE(QProcess::splitCommand(joinForSplitCommand(arguments)), expected);
 }
 
 void TestShortcutFiles::fileBecomesShortCutAsTheEditorMakesIt() {
@@ -224,19 +224,19 @@ void TestShortcutFiles::fileBecomesShortCutAsTheEditorMakesIt() {
     const QString onDrive = world.write("drive/Apps/Tool/tool.sh");
     const QString elsewhere = world.write("other/Run Me.v2.sh");
 
-    TQShortCut record;
+    Shortcut record;
     QString reason;
-    QVERIFY(ShortCutForFile(onDrive, "Tools", record, reason));
-    QCOMPARE(record.GroupName, QString("Tools"));
-    QCOMPARE(record.DisplayName, QString("tool"));
-    QCOMPARE(record.FileName, QString("%removedrive%/Apps/Tool/tool.sh"));
-    QVERIFY(record.Parameters.isEmpty());
-    QVERIFY(record.IconBitmap.isNull());
+    QVERIFY(shortcutForFile(onDrive, "Tools", record, reason));
+    QCOMPARE(record.categoryName, QString("Tools"));
+    QCOMPARE(record.displayName, QString("tool"));
+    QCOMPARE(record.fileName, QString("%removedrive%/Apps/Tool/tool.sh"));
+    QVERIFY(record.parameters.isEmpty());
+    QVERIFY(record.icon.isNull());
     QVERIFY(reason.isEmpty());
 
-    QVERIFY(ShortCutForFile(elsewhere, "Tools", record, reason));
-    QCOMPARE(record.DisplayName, QString("Run Me.v2"));
-    QCOMPARE(record.FileName, elsewhere);
+    QVERIFY(shortcutForFile(elsewhere, "Tools", record, reason));
+    QCOMPARE(record.displayName, QString("Run Me.v2"));
+    QCOMPARE(record.fileName, elsewhere);
 }
 
 // One drop of many kinds of files: what can be added is stored at once, the rest is listed
@@ -244,7 +244,7 @@ void TestShortcutFiles::fileBecomesShortCutAsTheEditorMakesIt() {
 void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
     FilesWorld world;
     qputenv("removedrive", world.path("drive").toUtf8());
-    world.store.AddGroup({"Tools", 0});
+    world.store.addCategory({"Tools", 0});
     const std::vector<std::uint8_t> pe = PeFixture().bytes;
     const QString program =
         world.write("drive/pe/app.exe",
@@ -261,13 +261,13 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
     const QString gone =
         world.writeDesktop("menu/gone.desktop", "Exec=" + world.path("nowhere/x").toUtf8() + "\n");
     QDir().mkpath(world.path("folder"));
-    TQShortCut knownRecord;
-    knownRecord.GroupName = "Games";
-    knownRecord.DisplayName = "known";
-    knownRecord.FileName = known;
-    world.store.AddShortCut(knownRecord);
+    Shortcut knownRecord;
+    knownRecord.categoryName = "Games";
+    knownRecord.displayName = "known";
+    knownRecord.fileName = known;
+    world.store.addShortcut(knownRecord);
 
-    const TAddFilesResult result = AddFilesAsShortCuts(
+    const AddFilesResult result = addFilesAsShortcuts(
         {program, entry, world.path("folder"), known, again, link, gone, world.path("missing.sh")},
         "Tools");
 
@@ -279,18 +279,18 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
                                   "gone.desktop: 快捷方式指向的程序不存在",
                                   "missing.sh: 文件不存在",
                               }));
-    const TQShortCutList tools = storedShortCuts("Tools");
+    const ShortcutList tools = storedShortCuts("Tools");
     QCOMPARE(tools.size(), 2);
-    QCOMPARE(result.Added.size(), 2);
-    const TQShortCut& exe = tools[0].FileName.startsWith('%') ? tools[0] : tools[1];
-    const TQShortCut& fromEntry = &exe == &tools[0] ? tools[1] : tools[0];
-    QCOMPARE(exe.FileName, QString("%removedrive%/pe/app.exe"));
-    QCOMPARE(exe.DisplayName, QString("app"));
-    QCOMPARE(exe.IconBitmap.size(), QSize(32, 32));
-    QCOMPARE(fromEntry.FileName, script);
-    QCOMPARE(fromEntry.DisplayName, QString("My Tool"));
-    QCOMPARE(fromEntry.Parameters, QString("--fast"));
-    QCOMPARE(centre(fromEntry.IconBitmap), qRgb(0, 200, 0));
+    QCOMPARE(result.added.size(), 2);
+    const Shortcut& exe = tools[0].fileName.startsWith('%') ? tools[0] : tools[1];
+    const Shortcut& fromEntry = &exe == &tools[0] ? tools[1] : tools[0];
+    QCOMPARE(exe.fileName, QString("%removedrive%/pe/app.exe"));
+    QCOMPARE(exe.displayName, QString("app"));
+    QCOMPARE(exe.icon.size(), QSize(32, 32));
+    QCOMPARE(fromEntry.fileName, script);
+    QCOMPARE(fromEntry.displayName, QString("My Tool"));
+    QCOMPARE(fromEntry.parameters, QString("--fast"));
+    QCOMPARE(centre(fromEntry.icon), qRgb(0, 200, 0));
     QCOMPARE(storedShortCuts("Games").size(), 1);
 }
 
@@ -303,10 +303,10 @@ void TestShortcutFiles::storeFailureAddsNothing() {
                     " BEGIN SELECT RAISE(ABORT, 'disk refused'); END"),
              QVariant());
 
-    const QString error = errorOf([&] { AddFilesAsShortCuts({first, second}, "Tools"); });
+    const QString error = errorOf([&] { addFilesAsShortcuts({first, second}, "Tools"); });
 
     QVERIFY2(error.contains("disk refused"), qPrintable(error));
-    QVERIFY(!dm->ShortCutExists(first));
+    QVERIFY(!store().shortcutExists(first));
     QVERIFY(storedShortCuts("Tools").isEmpty());
 }
 
@@ -318,12 +318,12 @@ void TestShortcutFiles::namedIconPictures() {
     big.fill(qRgb(200, 0, 0));
     big.save(file, "PNG");
 
-    QCOMPARE(NamedIconPicture(file).width(), 32);
-    QCOMPARE(centre(NamedIconPicture(file)), qRgb(200, 0, 0));
-    QCOMPARE(centre(NamedIconPicture("mytool")), qRgb(0, 0, 255));
-    QVERIFY(NamedIconPicture("no-such-icon").isNull());
-    QVERIFY(NamedIconPicture(world.path("pics/missing.png")).isNull());
-    QVERIFY(NamedIconPicture("").isNull());
+    QCOMPARE(namedIconPicture(file).width(), 32);
+    QCOMPARE(centre(namedIconPicture(file)), qRgb(200, 0, 0));
+    QCOMPARE(centre(namedIconPicture("mytool")), qRgb(0, 0, 255));
+    QVERIFY(namedIconPicture("no-such-icon").isNull());
+    QVERIFY(namedIconPicture(world.path("pics/missing.png")).isNull());
+    QVERIFY(namedIconPicture("").isNull());
 }
 
 // Only programs (an execute bit) get a picture of their own; documents keep "other file".
@@ -334,21 +334,21 @@ void TestShortcutFiles::programWithoutKnownExtensionShowsItsOwnPicture() {
         const QString path = world.write("bin/" + name);
         if (executable)
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-        TQShortCut record;
-        record.FileName = path;
+        Shortcut record;
+        record.fileName = path;
         return record;
     };
 
-    QCOMPARE(centre(OwnPictureOfProgram(program("mytool", true))), qRgb(0, 0, 255));
-    QCOMPARE(centre(OwnPictureOfProgram(program("mytool.AppImage", true))), qRgb(0, 0, 255));
-    QVERIFY(OwnPictureOfProgram(program("unknown-tool", true)).isNull());
-    QVERIFY(OwnPictureOfProgram(program("mytool.txt", false)).isNull());
-    TQShortCut fromEntry = program("entry-tool", true);
-    fromEntry.IconBitmap = solid(qRgb(0, 200, 0));
-    QCOMPARE(centre(OwnPictureOfProgram(fromEntry)), qRgb(0, 200, 0));
-    TQShortCut document = program("notes", false);
-    document.IconBitmap = solid(qRgb(0, 200, 0));
-    QVERIFY(OwnPictureOfProgram(document).isNull());
+    QCOMPARE(centre(ownPictureOfProgram(program("mytool", true))), qRgb(0, 0, 255));
+    QCOMPARE(centre(ownPictureOfProgram(program("mytool.AppImage", true))), qRgb(0, 0, 255));
+    QVERIFY(ownPictureOfProgram(program("unknown-tool", true)).isNull());
+    QVERIFY(ownPictureOfProgram(program("mytool.txt", false)).isNull());
+    Shortcut fromEntry = program("entry-tool", true);
+    fromEntry.icon = solid(qRgb(0, 200, 0));
+    QCOMPARE(centre(ownPictureOfProgram(fromEntry)), qRgb(0, 200, 0));
+    Shortcut document = program("notes", false);
+    document.icon = solid(qRgb(0, 200, 0));
+    QVERIFY(ownPictureOfProgram(document).isNull());
 }
 
 QTEST_MAIN(TestShortcutFiles)

@@ -1,8 +1,8 @@
+#include "DriveVariable.h"
 #include "PeFixture.h"
 #include "PeIconReader.h"
+#include "Shortcut.h"
 #include "TestSupport.h"
-#include "uEnvironment.h"
-#include "uShortCut.h"
 
 #include <QDir>
 #include <QtTest>
@@ -250,10 +250,10 @@ void TestShortcutIcon::readerTakesOnlyRegularFiles() {
     QVERIFY(own->empty());
     const auto captured = readWithin10s(
         [&] {
-            TQShortCut shortCut;
-            shortCut.FileName = path;
-            shortCut.CaptureIcon();
-            return std::vector<std::uint8_t>(shortCut.IconBitmap.isNull() ? 0 : 1);
+            Shortcut shortCut;
+            shortCut.fileName = path;
+            shortCut.captureIcon();
+            return std::vector<std::uint8_t>(shortCut.icon.isNull() ? 0 : 1);
         },
         path);
     QVERIFY2(captured, "capturing the icon waited on it");
@@ -284,16 +284,16 @@ void TestShortcutIcon::captureIcon() {
     const QString relative = QString(fileName).remove("%removedrive%/");
     if (!content.isEmpty())
         sandbox.writeFile(relative, content);
-    TQShortCut shortCut;
-    shortCut.FileName = fileName.startsWith('%') ? fileName : sandbox.root() + "/" + relative;
+    Shortcut shortCut;
+    shortCut.fileName = fileName.startsWith('%') ? fileName : sandbox.root() + "/" + relative;
     QImage before(8, 8, QImage::Format_ARGB32);
     before.fill(Qt::green);
-    shortCut.IconBitmap = before;
-    shortCut.CaptureIcon();
+    shortCut.icon = before;
+    shortCut.captureIcon();
     if (captured)
-        verifyFixtureIcon(shortCut.IconBitmap);
+        verifyFixtureIcon(shortCut.icon);
     else
-        QCOMPARE(shortCut.IconBitmap, before);
+        QCOMPARE(shortCut.icon, before);
 }
 
 void TestShortcutIcon::programExists_data() {
@@ -312,9 +312,9 @@ void TestShortcutIcon::programExists() {
     EnvScope env;
     qputenv("removedrive", sandbox.root().toLocal8Bit());
     sandbox.writeFile("app/tool.exe");
-    TQShortCut shortCut;
-    shortCut.FileName = QString(fileName).replace("<root>", sandbox.root());
-    QCOMPARE(shortCut.ProgramExists(), exists);
+    Shortcut shortCut;
+    shortCut.fileName = QString(fileName).replace("<root>", sandbox.root());
+    QCOMPARE(shortCut.programExists(), exists);
 }
 
 QTEST_GUILESS_MAIN(TestShortcutIcon)

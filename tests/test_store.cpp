@@ -1,10 +1,10 @@
+#include "Backups.h"
+#include "DriveVariable.h"
 #include "KeldaError.h"
 #include "PeFixture.h"
+#include "Pictures.h"
+#include "ShortcutStore.h"
 #include "TestSupport.h"
-#include "uBackup.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
-#include "uPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,39 +22,38 @@ QImage solidPicture(Qt::GlobalColor colour) {
     return image;
 }
 
-TQShortCut shortCut(const QString& group, const QString& fileName,
-                    const QImage& picture = QImage()) {
-    TQShortCut record;
-    record.GroupName = group;
-    record.DisplayName = "name of " + fileName;
-    record.FileName = fileName;
-    record.IconBitmap = picture;
+Shortcut shortCut(const QString& group, const QString& fileName, const QImage& picture = QImage()) {
+    Shortcut record;
+    record.categoryName = group;
+    record.displayName = "name of " + fileName;
+    record.fileName = fileName;
+    record.icon = picture;
     return record;
 }
 
-QStringList fileNames(const TQShortCutList& list) {
+QStringList fileNames(const ShortcutList& list) {
     QStringList names;
-    for (const TQShortCut& record : list)
-        names << record.FileName;
+    for (const Shortcut& record : list)
+        names << record.fileName;
     return names;
 }
 
-QStringList groupNames(const Tdm& store) {
-    TQShortCutGroupList groups;
-    store.LoadGroups(groups);
+QStringList groupNames(const ShortcutStore& store) {
+    CategoryList groups;
+    store.loadCategories(groups);
     QStringList names;
-    for (const TQShortCutGroup& group : groups)
-        names << group.GroupName;
+    for (const Category& group : groups)
+        names << group.categoryName;
     return names;
 }
 
-void add(Tdm& store, TQShortCut record) {
-    store.AddShortCut(record);
+void add(ShortcutStore& store, Shortcut record) {
+    store.addShortcut(record);
 }
 
-void addGroups(Tdm& store, const QStringList& names) {
+void addGroups(ShortcutStore& store, const QStringList& names) {
     for (const QString& name : names)
-        store.AddGroup({name, 0});
+        store.addCategory({name, 0});
 }
 
 // The executable's world with an environment and a data module on it.
@@ -63,17 +62,17 @@ public:
     QString dataDir() const { return sandbox.exeDir() + "/data"; }
     QString shortCutFile() const { return dataDir() + "/t_sc.dat"; }
     QString groupFile() const { return dataDir() + "/t_scg.dat"; }
-    Tdm& open() {
-        store.DataModuleCreate();
+    ShortcutStore& open() {
+        store.open();
         return store;
     }
 
     TestSandbox sandbox;
     EnvScope environment;
-    Tdm store;
+    ShortcutStore store;
 };
 
-using StoreOperation = std::function<void(Tdm&)>;
+using StoreOperation = std::function<void(ShortcutStore&)>;
 
 struct NamedOperation {
     const char* name;
@@ -86,10 +85,10 @@ QString filledGroupName(int i) {
 
 // A store of 40 categories and 40 shortcuts "0.bat" to "39.bat" in category "g", with icons.
 void fillStore() {
-    Tdm filled;
-    filled.DataModuleCreate();
+    ShortcutStore filled;
+    filled.open();
     for (int i = 0; i < 40; ++i) {
-        filled.AddGroup({filledGroupName(i), i});
+        filled.addCategory({filledGroupName(i), i});
         add(filled, shortCut("g", QString("%1.bat").arg(i), solidPicture(Qt::red)));
     }
 }
@@ -98,35 +97,36 @@ void fillStore() {
 QList<NamedOperation> operationsNeeding(const QString& tableFile) {
     if (tableFile == "t_sc.dat")
         return {
-            {"ShortCutExists", [](Tdm& s) { s.ShortCutExists("0.bat"); }},
-            {"AddShortCut", [](Tdm& s) { add(s, shortCut("g", "new.bat")); }},
-            {"UpdateShortCut", [](Tdm& s) { s.UpdateShortCut("1.bat", shortCut("h", "1.bat")); }},
-            {"DeleteShortCut", [](Tdm& s) { s.DeleteShortCut(shortCut("g", "2.bat")); }},
+            {"ShortCutExists", [](ShortcutStore& s) { s.shortcutExists("0.bat"); }},
+            {"AddShortCut", [](ShortcutStore& s) { add(s, shortCut("g", "new.bat")); }},
+            {"UpdateShortCut",
+             [](ShortcutStore& s) { s.updateShortcut("1.bat", shortCut("h", "1.bat")); }},
+            {"DeleteShortCut", [](ShortcutStore& s) { s.deleteShortcut(shortCut("g", "2.bat")); }},
             {"LoadShortCuts",
-             [](Tdm& s) {
-                 TQShortCutList list;
-                 s.LoadShortCuts("g", list);
+             [](ShortcutStore& s) {
+                 ShortcutList list;
+                 s.loadShortcuts("g", list);
              }},
             {"LoadAllShortCuts",
-             [](Tdm& s) {
-                 TQShortCutList list;
-                 s.LoadAllShortCuts(list);
+             [](ShortcutStore& s) {
+                 ShortcutList list;
+                 s.loadAllShortcuts(list);
              }},
         };
     return {
         {"LoadGroups",
-         [](Tdm& s) {
-             TQShortCutGroupList groups;
-             s.LoadGroups(groups);
+         [](ShortcutStore& s) {
+             CategoryList groups;
+             s.loadCategories(groups);
          }},
-        {"GroupExists", [](Tdm& s) { s.GroupExists(filledGroupName(0)); }},
+        {"GroupExists", [](ShortcutStore& s) { s.categoryExists(filledGroupName(0)); }},
         {"AddGroup",
-         [](Tdm& s) {
-             s.AddGroup({"new", 0});
+         [](ShortcutStore& s) {
+             s.addCategory({"new", 0});
          }},
-        {"SetGroupIndex", [](Tdm& s) { s.SetGroupIndex("new", 99); }},
-        {"DeleteGroup", [](Tdm& s) { s.DeleteGroup("new"); }},
-        {"SetGroupOrder", [](Tdm& s) { s.SetGroupOrder({filledGroupName(1)}); }},
+        {"SetGroupIndex", [](ShortcutStore& s) { s.setCategoryIndex("new", 99); }},
+        {"DeleteGroup", [](ShortcutStore& s) { s.deleteCategory("new"); }},
+        {"SetGroupOrder", [](ShortcutStore& s) { s.setCategoryOrder({filledGroupName(1)}); }},
     };
 }
 
@@ -141,7 +141,7 @@ QString markedName(int row) {
 QByteArray writeWithDamagedPage(const StoreWorld& world, const QString& tableFile) {
     const int rows = 300;
     const QString path = world.dataDir() + "/" + tableFile;
-    Tdm().DataModuleCreate();
+    ShortcutStore().open();
     // One row per page, each page marked with its row's number; the categories get an index
     // on their order, so that they too are read row by row.
     const QString marked = "replace(hex(zeroblob(400)), '00', printf('<row%03d>', i))";
@@ -172,7 +172,7 @@ QByteArray writeWithDamagedPage(const StoreWorld& world, const QString& tableFil
 } // namespace
 
 Q_DECLARE_METATYPE(StoreOperation)
-Q_DECLARE_METATYPE(std::function<void(const Tdm&, int&)>)
+Q_DECLARE_METATYPE(std::function<void(const ShortcutStore&, int&)>)
 
 class TestStore : public QObject {
     Q_OBJECT
@@ -226,32 +226,32 @@ private slots:
 
 void TestStore::firstStartCreatesFolderAndEmptyTables() {
     StoreWorld world;
-    Tdm& store = world.open();
-    QCOMPARE(store.DataPath, world.dataDir());
-    QCOMPARE(store.ShortCutTable, '"' + world.shortCutFile() + '"');
-    QCOMPARE(store.GroupTable, '"' + world.groupFile() + '"');
+    ShortcutStore& store = world.open();
+    QCOMPARE(store.dataPath, world.dataDir());
+    QCOMPARE(store.shortcutTable, '"' + world.shortCutFile() + '"');
+    QCOMPARE(store.categoryTable, '"' + world.groupFile() + '"');
     QVERIFY(QFileInfo(world.shortCutFile()).isFile());
     QVERIFY(QFileInfo(world.groupFile()).isFile());
     QVERIFY(groupNames(store).isEmpty());
-    TQShortCutList list{shortCut("x", "y")};
-    store.LoadShortCuts("x", list);
+    ShortcutList list{shortCut("x", "y")};
+    store.loadShortcuts("x", list);
     QVERIFY(list.isEmpty());
 }
 
 void TestStore::presentTableFileIsKept() {
     StoreWorld world;
     {
-        Tdm earlier;
-        earlier.DataModuleCreate();
+        ShortcutStore earlier;
+        earlier.open();
         addGroups(earlier, {"Tools", "Games"});
         add(earlier, shortCut("Tools", "/a.bat"));
     }
     QFile::remove(world.shortCutFile());
     const QByteArray groupsBefore = fileBytes(world.groupFile());
 
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     QCOMPARE(groupNames(store), QStringList({"Tools", "Games"}));
-    QVERIFY(!store.ShortCutExists("/a.bat"));
+    QVERIFY(!store.shortcutExists("/a.bat"));
     QCOMPARE(fileBytes(world.groupFile()), groupsBefore);
 }
 
@@ -267,13 +267,13 @@ void TestStore::newGroupComesLast() {
     QFETCH(QList<int>, existing);
     QFETCH(int, expected);
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     for (int i = 0; i < existing.size(); ++i) {
         const QString name = QString::number(i);
-        store.AddGroup({name, 0});
-        store.SetGroupIndex(name, existing[i]);
+        store.addCategory({name, 0});
+        store.setCategoryIndex(name, existing[i]);
     }
-    store.AddGroup({"new", 3});
+    store.addCategory({"new", 3});
     QCOMPARE(rawSql(world.groupFile(), "select groupindex from t_scg where groupname='new'"),
              QVariant(expected));
     QCOMPARE(groupNames(store).last(), QString("new"));
@@ -281,22 +281,22 @@ void TestStore::newGroupComesLast() {
 
 void TestStore::quoteInNamesIsStoredAndFound() {
     StoreWorld world;
-    Tdm& store = world.open();
-    store.AddGroup({"Tom's", 7});
-    QVERIFY(store.GroupExists("Tom's"));
-    TQShortCutGroupList groups;
-    store.LoadGroups(groups);
+    ShortcutStore& store = world.open();
+    store.addCategory({"Tom's", 7});
+    QVERIFY(store.categoryExists("Tom's"));
+    CategoryList groups;
+    store.loadCategories(groups);
     QCOMPARE(groups.size(), 1);
-    QCOMPARE(groups[0].GroupName, QString("Tom's"));
-    QCOMPARE(groups[0].ImageIndex, 7);
+    QCOMPARE(groups[0].categoryName, QString("Tom's"));
+    QCOMPARE(groups[0].pictureIndex, 7);
     add(store, shortCut("Tom's", "E:\\Tom's\\t.bat"));
-    QVERIFY(store.ShortCutExists("E:\\Tom's\\t.bat"));
-    TQShortCutList list;
-    store.LoadShortCuts("Tom's", list);
+    QVERIFY(store.shortcutExists("E:\\Tom's\\t.bat"));
+    ShortcutList list;
+    store.loadShortcuts("Tom's", list);
     QCOMPARE(fileNames(list), QStringList({"E:\\Tom's\\t.bat"}));
-    store.SetGroupIndex("Tom's", 4);
-    store.DeleteGroup("Tom's");
-    QVERIFY(!store.GroupExists("Tom's"));
+    store.setCategoryIndex("Tom's", 4);
+    store.deleteCategory("Tom's");
+    QVERIFY(!store.categoryExists("Tom's"));
 }
 
 void TestStore::namesComparedExactly_data() {
@@ -314,19 +314,19 @@ void TestStore::namesComparedExactly() {
     QFETCH(QString, stored);
     QFETCH(QString, asked);
     StoreWorld world;
-    Tdm& store = world.open();
-    store.AddGroup({stored, 0});
+    ShortcutStore& store = world.open();
+    store.addCategory({stored, 0});
     add(store, shortCut(stored, stored));
-    QVERIFY(store.ShortCutExists(stored));
-    QVERIFY(!store.ShortCutExists(asked));
-    QVERIFY(!store.GroupExists(asked));
-    TQShortCutList list;
-    store.LoadShortCuts(asked, list);
+    QVERIFY(store.shortcutExists(stored));
+    QVERIFY(!store.shortcutExists(asked));
+    QVERIFY(!store.categoryExists(asked));
+    ShortcutList list;
+    store.loadShortcuts(asked, list);
     QVERIFY(list.isEmpty());
     // Both spellings may be stored side by side.
-    store.AddGroup({asked, 0});
+    store.addCategory({asked, 0});
     add(store, shortCut(asked, asked));
-    store.LoadShortCuts(asked, list);
+    store.loadShortcuts(asked, list);
     QCOMPARE(fileNames(list), QStringList({asked}));
 }
 
@@ -343,43 +343,43 @@ void TestStore::iconStoredByExtension() {
     QFETCH(QString, fileName);
     QFETCH(bool, captured);
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     const QString path = world.sandbox.writeFile("app/" + fileName, PeFixture().toByteArray());
-    TQShortCut added = shortCut("g", path);
-    store.AddShortCut(added);
-    QCOMPARE(added.IconBitmap.isNull(), !captured);
+    Shortcut added = shortCut("g", path);
+    store.addShortcut(added);
+    QCOMPARE(added.icon.isNull(), !captured);
     const QVariant blobSize = rawSql(world.shortCutFile(), "select length(FICON) from t_sc");
     QCOMPARE(blobSize.toInt() > 0, captured);
-    TQShortCutList list;
-    store.LoadShortCuts("g", list);
+    ShortcutList list;
+    store.loadShortcuts("g", list);
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list[0].IconBitmap.size(), added.IconBitmap.size());
+    QCOMPARE(list[0].icon.size(), added.icon.size());
     if (captured)
-        QCOMPARE(list[0].IconBitmap.pixelColor(5, 20), PeFixture::pixel32(5, 20));
-    QCOMPARE(list[0].Parameters, QString());
+        QCOMPARE(list[0].icon.pixelColor(5, 20), PeFixture::pixel32(5, 20));
+    QCOMPARE(list[0].parameters, QString());
 }
 
 void TestStore::shortCutsOfOneGroupInFileNameOrder() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     for (const char* name : {"c.bat", "a.bat", "B.bat", "b.bat"})
         add(store, shortCut("g", name));
     add(store, shortCut("other", "0.bat"));
     rawSql(world.shortCutFile(), "update t_sc set Parameters=NULL where FileName='a.bat'");
-    TQShortCutList list{shortCut("stale", "stale")};
-    store.LoadShortCuts("g", list);
+    ShortcutList list{shortCut("stale", "stale")};
+    store.loadShortcuts("g", list);
     QCOMPARE(fileNames(list), QStringList({"B.bat", "a.bat", "b.bat", "c.bat"}));
-    QCOMPARE(list[1].Parameters, QString());
-    QCOMPARE(list[1].DisplayName, QString("name of a.bat"));
-    QCOMPARE(list[1].GroupName, QString("g"));
-    store.LoadShortCuts("nothing", list);
+    QCOMPARE(list[1].parameters, QString());
+    QCOMPARE(list[1].displayName, QString("name of a.bat"));
+    QCOMPARE(list[1].categoryName, QString("g"));
+    store.loadShortcuts("nothing", list);
     QVERIFY(list.isEmpty());
 }
 
 // In the order SQLite's own sort gives, characters beyond U+FFFF included.
 void TestStore::allShortCutsByCategoryAndFileName() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     const QStringList groups = {"b", "A", "a", "é", QStringLiteral("\uFF01"), "😀", "deleted"};
     int number = 0;
     for (const QString& group : groups) {
@@ -388,11 +388,11 @@ void TestStore::allShortCutsByCategoryAndFileName() {
             ++number;
         }
     }
-    TQShortCutList all;
-    store.LoadAllShortCuts(all);
+    ShortcutList all;
+    store.loadAllShortcuts(all);
     QStringList order;
-    for (const TQShortCut& record : all)
-        order.append(record.GroupName + " " + record.FileName);
+    for (const Shortcut& record : all)
+        order.append(record.categoryName + " " + record.fileName);
     const QVariant sqliteOrder = rawSql(
         world.shortCutFile(), "select group_concat(ShortCutGroupName || ' ' || FileName, '|') from "
                               "(select * from t_sc order by ShortCutGroupName, FileName)");
@@ -404,96 +404,98 @@ void TestStore::allShortCutsByCategoryAndFileName() {
 // deleted category's shortcuts left out, no picture decoded; a set stop ends it.
 void TestStore::readerOfItsOwnGivesTabOrderWithoutPictures() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"Tools", "Games"});
     add(store, shortCut("Games", "g2.exe", solidPicture(Qt::red)));
     add(store, shortCut("Games", "g1.bat"));
     add(store, shortCut("Tools", "t.bat"));
     add(store, shortCut("Gone", "a.bat"));
-    const TTableFilePaths files = store.OpenTableFilePaths();
+    const TableFilePaths files = store.openTableFilePaths();
     std::atomic<bool> stop{false};
-    const TQShortCutList read = Tdm::ReadCategorisedShortCuts(files, stop);
+    const ShortcutList read = ShortcutStore::readCategorisedShortcuts(files, stop);
     QCOMPARE(fileNames(read), QStringList({"t.bat", "g1.bat", "g2.exe"}));
-    QCOMPARE(read.at(0).GroupName, QString("Tools"));
-    QCOMPARE(read.at(2).DisplayName, QString("name of g2.exe"));
-    for (const TQShortCut& record : read)
-        QVERIFY(record.IconBitmap.isNull());
+    QCOMPARE(read.at(0).categoryName, QString("Tools"));
+    QCOMPARE(read.at(2).displayName, QString("name of g2.exe"));
+    for (const Shortcut& record : read)
+        QVERIFY(record.icon.isNull());
     stop = true;
-    QVERIFY(Tdm::ReadCategorisedShortCuts(files, stop).isEmpty());
+    QVERIFY(ShortcutStore::readCategorisedShortcuts(files, stop).isEmpty());
 
-    store.CloseStore();
-    QVERIFY_THROWS_EXCEPTION(KeldaError, store.OpenTableFilePaths());
+    store.close();
+    QVERIFY_THROWS_EXCEPTION(KeldaError, store.openTableFilePaths());
 }
 
 void TestStore::picturesAreReadByFileName() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     add(store, shortCut("Games", "red.exe", solidPicture(Qt::red)));
     add(store, shortCut("Games", "blue.exe", solidPicture(Qt::blue)));
     add(store, shortCut("Games", "none.bat"));
-    TQShortCutList records{shortCut("Games", "blue.exe"), shortCut("Games", "none.bat"),
-                           shortCut("Games", "red.exe"), shortCut("Games", "unknown.exe")};
-    store.LoadIconBitmaps(records);
-    QCOMPARE(records.at(0).IconBitmap.pixelColor(5, 5), QColor(Qt::blue));
-    QVERIFY(records.at(1).IconBitmap.isNull());
-    QCOMPARE(records.at(2).IconBitmap.pixelColor(5, 5), QColor(Qt::red));
-    QVERIFY(records.at(3).IconBitmap.isNull());
+    ShortcutList records{shortCut("Games", "blue.exe"), shortCut("Games", "none.bat"),
+                         shortCut("Games", "red.exe"), shortCut("Games", "unknown.exe")};
+    store.loadIconBitmaps(records);
+    QCOMPARE(records.at(0).icon.pixelColor(5, 5), QColor(Qt::blue));
+    QVERIFY(records.at(1).icon.isNull());
+    QCOMPARE(records.at(2).icon.pixelColor(5, 5), QColor(Qt::red));
+    QVERIFY(records.at(3).icon.isNull());
 }
 
 void TestStore::changeMarkMovesWithEveryWrite() {
     StoreWorld world;
-    Tdm& store = world.open();
-    QString mark = store.ChangeMark();
+    ShortcutStore& store = world.open();
+    QString mark = store.changeMark();
     const auto moved = [&] {
-        const QString now = store.ChangeMark();
+        const QString now = store.changeMark();
         const bool changed = now != mark;
         mark = now;
         return changed;
     };
-    TQShortCutList list;
-    store.LoadAllShortCuts(list);
+    ShortcutList list;
+    store.loadAllShortcuts(list);
     QVERIFY(!moved());
     addGroups(store, {"Tools"});
     QVERIFY(moved());
     add(store, shortCut("Tools", "t.bat"));
     QVERIFY(moved());
-    TQShortCut renamed = shortCut("Tools", "t.bat");
-    renamed.DisplayName = "other";
-    store.UpdateShortCut("t.bat", renamed);
+    Shortcut renamed = shortCut("Tools", "t.bat");
+    renamed.displayName = "other";
+    store.updateShortcut("t.bat", renamed);
     QVERIFY(moved());
-    store.DeleteShortCut(renamed);
+    store.deleteShortcut(renamed);
     QVERIFY(moved());
-    store.ReopenStore();
+    store.reopen();
     QVERIFY(moved());
 }
 
 void TestStore::deleteGroupKeepsItsShortCuts() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"Tools", "Games"});
     add(store, shortCut("Tools", "t.bat"));
-    store.DeleteGroup("Tools");
+    store.deleteCategory("Tools");
     QCOMPARE(groupNames(store), QStringList({"Games"}));
-    QVERIFY(store.ShortCutExists("t.bat"));
-    TQShortCutList list;
-    store.LoadShortCuts("Tools", list);
+    QVERIFY(store.shortcutExists("t.bat"));
+    ShortcutList list;
+    store.loadShortcuts("Tools", list);
     QCOMPARE(fileNames(list), QStringList({"t.bat"}));
 }
 
 void TestStore::missingRowFailsWithUpdateFailed_data() {
     QTest::addColumn<StoreOperation>("operation");
     QTest::newRow("DeleteShortCut")
-        << StoreOperation([](Tdm& s) { s.DeleteShortCut(shortCut("g", "gone.bat")); });
-    QTest::newRow("UpdateShortCut")
-        << StoreOperation([](Tdm& s) { s.UpdateShortCut("gone.bat", shortCut("g", "x.bat")); });
-    QTest::newRow("SetGroupIndex") << StoreOperation([](Tdm& s) { s.SetGroupIndex("gone", 1); });
-    QTest::newRow("DeleteGroup") << StoreOperation([](Tdm& s) { s.DeleteGroup("gone"); });
+        << StoreOperation([](ShortcutStore& s) { s.deleteShortcut(shortCut("g", "gone.bat")); });
+    QTest::newRow("UpdateShortCut") << StoreOperation(
+        [](ShortcutStore& s) { s.updateShortcut("gone.bat", shortCut("g", "x.bat")); });
+    QTest::newRow("SetGroupIndex")
+        << StoreOperation([](ShortcutStore& s) { s.setCategoryIndex("gone", 1); });
+    QTest::newRow("DeleteGroup") << StoreOperation(
+        [](ShortcutStore& s) { s.deleteCategory("gone"); });
 }
 
 void TestStore::missingRowFailsWithUpdateFailed() {
     QFETCH(StoreOperation, operation);
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"Gone"});
     add(store, shortCut("g", "Gone.bat"));
     const QByteArray shortCutsBefore = fileBytes(world.shortCutFile());
@@ -505,33 +507,33 @@ void TestStore::missingRowFailsWithUpdateFailed() {
 
 void TestStore::updateKeepsFileNameAndIcon() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     add(store, shortCut("Old", "tool.bat", solidPicture(Qt::red)));
-    TQShortCut changed = shortCut("New", "other.bat", solidPicture(Qt::blue));
-    changed.DisplayName = "新名字";
-    changed.Parameters = "-portable";
-    store.UpdateShortCut("tool.bat", changed);
+    Shortcut changed = shortCut("New", "other.bat", solidPicture(Qt::blue));
+    changed.displayName = "新名字";
+    changed.parameters = "-portable";
+    store.updateShortcut("tool.bat", changed);
 
-    QVERIFY(!store.ShortCutExists("other.bat"));
-    TQShortCutList list;
-    store.LoadShortCuts("New", list);
+    QVERIFY(!store.shortcutExists("other.bat"));
+    ShortcutList list;
+    store.loadShortcuts("New", list);
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list[0].FileName, QString("tool.bat"));
-    QCOMPARE(list[0].DisplayName, QString("新名字"));
-    QCOMPARE(list[0].Parameters, QString("-portable"));
-    QCOMPARE(list[0].IconBitmap.pixelColor(3, 3), QColor(Qt::red));
+    QCOMPARE(list[0].fileName, QString("tool.bat"));
+    QCOMPARE(list[0].displayName, QString("新名字"));
+    QCOMPARE(list[0].parameters, QString("-portable"));
+    QCOMPARE(list[0].icon.pixelColor(3, 3), QColor(Qt::red));
 }
 
 void TestStore::duplicateKeyIsRefused_data() {
     QTest::addColumn<StoreOperation>("operation");
     QTest::addColumn<QString>("tableFile");
     QTest::addColumn<QString>("table");
-    QTest::newRow("shortcut") << StoreOperation([](Tdm& s) {
+    QTest::newRow("shortcut") << StoreOperation([](ShortcutStore& s) {
         add(s, shortCut("other", "E:\\a.bat"));
     }) << "t_sc.dat"
                               << "t_sc";
-    QTest::newRow("category") << StoreOperation([](Tdm& s) {
-        s.AddGroup({"Tools", 5});
+    QTest::newRow("category") << StoreOperation([](ShortcutStore& s) {
+        s.addCategory({"Tools", 5});
     }) << "t_scg.dat"
                               << "t_scg";
 }
@@ -541,7 +543,7 @@ void TestStore::duplicateKeyIsRefused() {
     QFETCH(QString, tableFile);
     QFETCH(QString, table);
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"Tools"});
     add(store, shortCut("g", "E:\\a.bat"));
     const QString message = errorOf([&] { operation(store); });
@@ -551,15 +553,15 @@ void TestStore::duplicateKeyIsRefused() {
 
 void TestStore::undecodableIconLeavesOnlyThatPictureEmpty() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     for (const char* name : {"a.bat", "b.bat"})
         add(store, shortCut("g", name, solidPicture(Qt::red)));
     rawSql(world.shortCutFile(), "update t_sc set FICON=x'4e4f5450494354' where FileName='a.bat'");
-    TQShortCutList list;
-    store.LoadShortCuts("g", list);
+    ShortcutList list;
+    store.loadShortcuts("g", list);
     QCOMPARE(fileNames(list), QStringList({"a.bat", "b.bat"}));
-    QVERIFY(list[0].IconBitmap.isNull());
-    QCOMPARE(list[1].IconBitmap.size(), QSize(32, 32));
+    QVERIFY(list[0].icon.isNull());
+    QCOMPARE(list[1].icon.size(), QSize(32, 32));
 }
 
 void TestStore::largeStoredPictureIsScaledDown_data() {
@@ -580,7 +582,7 @@ void TestStore::largeStoredPictureIsScaledDown() {
     QFETCH(QSize, stored);
     QFETCH(QSize, loaded);
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     QImage picture(stored, QImage::Format_ARGB32);
     picture.fill(Qt::white);
     for (int y = 0; y < stored.height() / 2; ++y)
@@ -591,10 +593,10 @@ void TestStore::largeStoredPictureIsScaledDown() {
     picture = picture.convertToFormat(format, Qt::ThresholdDither);
     add(store, shortCut("g", "big.bat", picture));
 
-    TQShortCutList list;
-    store.LoadShortCuts("g", list);
+    ShortcutList list;
+    store.loadShortcuts("g", list);
     QCOMPARE(list.size(), 1);
-    const QImage shown = list[0].IconBitmap;
+    const QImage shown = list[0].icon;
     QCOMPARE(shown.size(), loaded);
     QCOMPARE(shown.pixelColor(4, 4), QColor(Qt::black));
     QCOMPARE(shown.pixelColor(loaded.width() - 4, loaded.height() - 4), QColor(Qt::white));
@@ -605,18 +607,18 @@ void TestStore::unwritableDataFolderFailsEveryOperation() {
     StoreWorld world;
     world.sandbox.writeFile("app/data", "a file where the folder belongs");
     QCOMPARE(errorOf([&] { world.open(); }), "Cannot create " + world.dataDir());
-    Tdm& store = world.store;
+    ShortcutStore& store = world.store;
     const QList<std::function<void()>> operations = {
-        [&] { store.ShortCutExists("a"); },
+        [&] { store.shortcutExists("a"); },
         [&] { add(store, shortCut("g", "a.bat")); },
         [&] {
-            TQShortCutGroupList groups;
-            store.LoadGroups(groups);
+            CategoryList groups;
+            store.loadCategories(groups);
         },
         [&] {
-            store.AddGroup({"g", 0});
+            store.addCategory({"g", 0});
         },
-        [&] { store.SetGroupOrder({"g"}); },
+        [&] { store.setCategoryOrder({"g"}); },
     };
     for (const auto& operation : operations) {
         const QString error = errorOf(operation);
@@ -627,30 +629,30 @@ void TestStore::unwritableDataFolderFailsEveryOperation() {
 
 // Reads one list into the caller's hands and tells how many records it holds, also when the
 // read fails part way.
-using ListReader = std::function<void(const Tdm&, int& delivered)>;
+using ListReader = std::function<void(const ShortcutStore&, int& delivered)>;
 
 void TestStore::readErrorPartWayIsReported_data() {
     QTest::addColumn<QString>("tableFile");
     QTest::addColumn<bool>("streams"); // rows are handed over as they are read, not sorted first
     QTest::addColumn<ListReader>("read");
     QTest::newRow("LoadShortCuts")
-        << "t_sc.dat" << true << ListReader([](const Tdm& store, int& delivered) {
-               TQShortCutList list;
+        << "t_sc.dat" << true << ListReader([](const ShortcutStore& store, int& delivered) {
+               ShortcutList list;
                const auto count = qScopeGuard([&] { delivered = int(list.size()); });
-               store.LoadShortCuts("g", list);
+               store.loadShortcuts("g", list);
            });
     QTest::newRow("LoadAllShortCuts")
-        << "t_sc.dat" << false << ListReader([](const Tdm& store, int& delivered) {
-               TQShortCutList list;
+        << "t_sc.dat" << false << ListReader([](const ShortcutStore& store, int& delivered) {
+               ShortcutList list;
                const auto count = qScopeGuard([&] { delivered = int(list.size()); });
-               store.LoadAllShortCuts(list);
+               store.loadAllShortcuts(list);
            });
     QTest::newRow("LoadGroups") << "t_scg.dat" << true
-                                << ListReader([](const Tdm& store, int& delivered) {
-                                       TQShortCutGroupList groups;
+                                << ListReader([](const ShortcutStore& store, int& delivered) {
+                                       CategoryList groups;
                                        const auto count =
                                            qScopeGuard([&] { delivered = int(groups.size()); });
-                                       store.LoadGroups(groups);
+                                       store.loadCategories(groups);
                                    });
 }
 
@@ -665,7 +667,7 @@ void TestStore::readErrorPartWayIsReported() {
     const QString path = world.dataDir() + "/" + tableFile;
     const QByteArray bytes = writeWithDamagedPage(world, tableFile);
 
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     int delivered = -1;
     const QString message = errorOf([&] { read(store, delivered); });
     QVERIFY2(message.contains(path) && message.contains("已损坏") && !message.contains("malformed"),
@@ -678,18 +680,19 @@ void TestStore::readErrorPartWayIsReported() {
 void TestStore::noParametersAndNoPictureAreEmptyNotNull_data() {
     QTest::addColumn<StoreOperation>("add");
     // A dropped file's record holds null texts; the editor's holds empty ones.
-    QTest::newRow("one added") << StoreOperation([](Tdm& s) { add(s, shortCut("g", "a.bat")); });
-    QTest::newRow("dropped files") << StoreOperation([](Tdm& s) {
-        TQShortCutList dropped{shortCut("g", "a.bat")};
-        s.AddShortCuts(dropped);
+    QTest::newRow("one added") << StoreOperation(
+        [](ShortcutStore& s) { add(s, shortCut("g", "a.bat")); });
+    QTest::newRow("dropped files") << StoreOperation([](ShortcutStore& s) {
+        ShortcutList dropped{shortCut("g", "a.bat")};
+        s.addShortcuts(dropped);
     });
     QTest::newRow("imported") << StoreOperation(
-        [](Tdm& s) { s.AddRecords({}, {shortCut("g", "a.bat")}); });
-    QTest::newRow("updated") << StoreOperation([](Tdm& s) {
-        TQShortCut record = shortCut("g", "a.bat");
-        record.Parameters = "-x";
+        [](ShortcutStore& s) { s.addRecords({}, {shortCut("g", "a.bat")}); });
+    QTest::newRow("updated") << StoreOperation([](ShortcutStore& s) {
+        Shortcut record = shortCut("g", "a.bat");
+        record.parameters = "-x";
         add(s, record);
-        s.UpdateShortCut("a.bat", shortCut("g", "a.bat"));
+        s.updateShortcut("a.bat", shortCut("g", "a.bat"));
     });
 }
 
@@ -709,15 +712,15 @@ void TestStore::writeOfManyRowsIsRefusedOnDamage_data() {
     QTest::addColumn<QString>("tableFile");
     QTest::addColumn<StoreOperation>("write");
     // Each touches neither the damaged page nor any page that leads to it.
-    QTest::newRow("rename of a category") << "t_scg.dat" << StoreOperation([](Tdm& s) {
-        s.UpdateGroup(markedName(0), {"新", 3});
+    QTest::newRow("rename of a category") << "t_scg.dat" << StoreOperation([](ShortcutStore& s) {
+        s.updateCategory(markedName(0), {"新", 3});
     });
-    QTest::newRow("import") << "t_scg.dat" << StoreOperation([](Tdm& s) {
-        s.AddRecords({{"导入的", 1}}, {shortCut("导入的", "z.bat")});
+    QTest::newRow("import") << "t_scg.dat" << StoreOperation([](ShortcutStore& s) {
+        s.addRecords({{"导入的", 1}}, {shortCut("导入的", "z.bat")});
     });
-    QTest::newRow("many shortcuts added") << "t_sc.dat" << StoreOperation([](Tdm& s) {
-        TQShortCutList added{shortCut("g", "x1.bat"), shortCut("g", "x2.bat")};
-        s.AddShortCuts(added);
+    QTest::newRow("many shortcuts added") << "t_sc.dat" << StoreOperation([](ShortcutStore& s) {
+        ShortcutList added{shortCut("g", "x1.bat"), shortCut("g", "x2.bat")};
+        s.addShortcuts(added);
     });
 }
 
@@ -731,19 +734,19 @@ void TestStore::writeOfManyRowsIsRefusedOnDamage() {
     const QString path = world.dataDir() + "/" + tableFile;
     const QByteArray damaged = writeWithDamagedPage(world, tableFile);
     QVERIFY(!damaged.isEmpty());
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     const QMap<QString, QByteArray> before = tableBytes(store);
 
     QString message;
     try {
         write(store);
-    } catch (const TStoreDamaged& error) {
+    } catch (const StoreDamaged& error) {
         message = QString::fromUtf8(error.what());
     }
     QVERIFY2(message.contains(path) && message.contains("已损坏") && !message.contains("malformed"),
              qPrintable(message));
     QCOMPARE(tableBytes(store), before);
-    QVERIFY(!store.IsOpen());
+    QVERIFY(!store.isOpen());
     for (const NamedOperation& operation : operationsNeeding(tableFile))
         QVERIFY2(errorOf([&] { operation.run(store); }) == message, operation.name);
     QCOMPARE(tableBytes(store), before);
@@ -753,11 +756,11 @@ void TestStore::writeOfManyRowsIsRefusedOnDamage() {
 // so, naming the file, offers to try again, and no check calls it damaged.
 void TestStore::lockedTableIsToldApartFromDamage() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"A"});
     const QByteArray sound = fileBytes(world.groupFile());
     QStringList asked;
-    store.SetBusyAnswer([&asked](const QString& text) {
+    store.setBusyAnswer([&asked](const QString& text) {
         asked << text;
         return false;
     });
@@ -767,19 +770,19 @@ void TestStore::lockedTableIsToldApartFromDamage() {
         QVERIFY2(message.contains("另一个程序") && message.contains(world.groupFile()),
                  qPrintable(message));
         QCOMPARE(asked, QStringList{message});
-        QCOMPARE(TBackups(world.dataDir()).DamagedTableFiles(), QStringList());
-        QVERIFY(store.IsOpen());
+        QCOMPARE(Backups(world.dataDir()).damagedTableFiles(), QStringList());
+        QVERIFY(store.isOpen());
     }
     QCOMPARE(groupNames(store), QStringList{"A"});
     QCOMPARE(fileBytes(world.groupFile()), sound);
 
     // Taking the offer tries again: once the other program let go, the operation goes through.
     TableLock lock(world.groupFile());
-    store.SetBusyAnswer([&lock](const QString&) {
+    store.setBusyAnswer([&lock](const QString&) {
         lock.release();
         return true;
     });
-    store.AddGroup({"B", 0});
+    store.addCategory({"B", 0});
     QCOMPARE(groupNames(store), (QStringList{"A", "B"}));
 }
 
@@ -788,14 +791,14 @@ void TestStore::lockedTableAtStartIsNotCalledDamaged() {
     StoreWorld world;
     world.open();
     addGroups(world.store, {"A"});
-    world.store.CloseStore();
+    world.store.close();
     TableLock lock(world.groupFile());
-    const QString message = errorOf([&] { world.store.DataModuleCreate(); });
+    const QString message = errorOf([&] { world.store.open(); });
     QVERIFY2(message.contains("另一个程序") && !message.contains("已损坏"), qPrintable(message));
-    QVERIFY(world.store.HeldByAnotherProgram());
+    QVERIFY(world.store.heldByAnotherProgram());
     lock.release();
-    world.store.ReopenStore();
-    QVERIFY(!world.store.HeldByAnotherProgram());
+    world.store.reopen();
+    QVERIFY(!world.store.heldByAnotherProgram());
     QCOMPARE(groupNames(world.store), QStringList{"A"});
 }
 
@@ -829,17 +832,17 @@ void TestStore::fullOrReadOnlyDriveIsToldInWords() {
     TestMount mount = TestMount::tmpfs(world.dataDir(), "400k");
     if (!mount.isMounted())
         QSKIP(qPrintable(mount.refusal()));
-    Tdm& store = world.open();
-    const auto closedBeforeUnmount = qScopeGuard([&store] { store.CloseStore(); });
+    ShortcutStore& store = world.open();
+    const auto closedBeforeUnmount = qScopeGuard([&store] { store.close(); });
     addGroups(store, {"A"});
     QImage noise(400, 400, QImage::Format_ARGB32);
     QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(noise.bits()),
                                   int(noise.sizeInBytes() / 4));
     if (readOnly) {
         // The drive's write protection, switched on before the start.
-        store.CloseStore();
+        store.close();
         QVERIFY(mount.makeReadOnly());
-        store.ReopenStore();
+        store.reopen();
     } else {
         QFile filler(world.dataDir() + "/filler");
         QVERIFY(filler.open(QIODevice::WriteOnly));
@@ -849,7 +852,7 @@ void TestStore::fullOrReadOnlyDriveIsToldInWords() {
     const QMap<QString, QByteArray> before = tableBytes(store);
     const QString message = errorOf([&] {
         if (readOnly)
-            store.AddGroup({"B", 0});
+            store.addCategory({"B", 0});
         else
             add(store, shortCut("A", "big.bat", noise));
     });
@@ -917,12 +920,12 @@ void TestStore::damagedTableFileIsReportedAndKept() {
 
 void TestStore::groupOrderIsSavedAllOrNothing() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"A", "B", "C"});
-    store.SetGroupOrder({"C", "A", "B"});
+    store.setCategoryOrder({"C", "A", "B"});
     QCOMPARE(groupNames(store), QStringList({"C", "A", "B"}));
     QCOMPARE(errorOf([&] {
-                 store.SetGroupOrder({"B", "C", "missing", "A"});
+                 store.setCategoryOrder({"B", "C", "missing", "A"});
              }),
              QString("Update failed"));
     QCOMPARE(groupNames(store), QStringList({"C", "A", "B"}));
@@ -931,75 +934,75 @@ void TestStore::groupOrderIsSavedAllOrNothing() {
 
 void TestStore::picturesAreLoaded() {
     StoreWorld world;
-    Tdm& store = world.open();
-    QCOMPARE(store.ImageList1.Count(), 45);
-    QCOMPARE(store.ImageList2.Count(), 4);
-    for (int i = 0; i < store.ImageList1.Count(); ++i)
-        QCOMPARE(store.ImageList1.Image(i).size(), QSize(32, 32));
-    for (int i = 0; i < store.ImageList2.Count(); ++i)
-        QCOMPARE(store.ImageList2.Image(i).size(), QSize(32, 32));
-    QCOMPARE(store.MissingFileBitmap, store.ImageList2.Image(PictureMissing));
-    QCOMPARE(store.BatFileBitmap, store.ImageList2.Image(PictureBat));
-    QCOMPARE(store.ComFileBitmap, store.ImageList2.Image(PictureCom));
-    QCOMPARE(store.OtherFileBitmap, store.ImageList2.Image(PictureOther));
+    ShortcutStore& store = world.open();
+    QCOMPARE(store.categoryPictures.count(), 45);
+    QCOMPARE(store.fileTypePictures.count(), 4);
+    for (int i = 0; i < store.categoryPictures.count(); ++i)
+        QCOMPARE(store.categoryPictures.image(i).size(), QSize(32, 32));
+    for (int i = 0; i < store.fileTypePictures.count(); ++i)
+        QCOMPARE(store.fileTypePictures.image(i).size(), QSize(32, 32));
+    QCOMPARE(store.missingFilePicture, store.fileTypePictures.image(PictureMissing));
+    QCOMPARE(store.batFilePicture, store.fileTypePictures.image(PictureBat));
+    QCOMPARE(store.comFilePicture, store.fileTypePictures.image(PictureCom));
+    QCOMPARE(store.otherFilePicture, store.fileTypePictures.image(PictureOther));
     // The drawn question sign: red rim, white mark in the middle column.
-    const QImage missing = store.ImageList2.Image(PictureMissing);
+    const QImage missing = store.fileTypePictures.image(PictureMissing);
     QCOMPARE(missing.pixelColor(16, 4).red() > 200, true);
     QCOMPARE(missing.pixelColor(16, 24), QColor(Qt::white));
-    QCOMPARE(Picture("category/44").size(), QSize(32, 32));
+    QCOMPARE(::picture("category/44").size(), QSize(32, 32));
     for (int i = 0; i <= 10; ++i) {
-        QCOMPARE(Picture(QString("action32/%1").arg(i)).size(), QSize(32, 32));
-        QCOMPARE(Picture(QString("action16/%1").arg(i)).size(), QSize(16, 16));
+        QCOMPARE(::picture(QString("action32/%1").arg(i)).size(), QSize(32, 32));
+        QCOMPARE(::picture(QString("action16/%1").arg(i)).size(), QSize(16, 16));
     }
     for (int size : {16, 22, 24, 32})
-        QCOMPARE(Picture(QString("app/%1").arg(size)).size(), QSize(size, size));
-    QVERIFY(Picture("category/45").isNull());
+        QCOMPARE(::picture(QString("app/%1").arg(size)).size(), QSize(size, size));
+    QVERIFY(::picture("category/45").isNull());
 }
 
-TQShortCutGroupList loadedGroups(const Tdm& store) {
-    TQShortCutGroupList groups;
-    store.LoadGroups(groups);
+CategoryList loadedGroups(const ShortcutStore& store) {
+    CategoryList groups;
+    store.loadCategories(groups);
     return groups;
 }
 
-QStringList shortCutsOf(const Tdm& store, const QString& group) {
-    TQShortCutList list;
-    store.LoadShortCuts(group, list);
+QStringList shortCutsOf(const ShortcutStore& store, const QString& group) {
+    ShortcutList list;
+    store.loadShortcuts(group, list);
     return fileNames(list);
 }
 
 void TestStore::updateGroupRenamesAndMovesItsShortCuts() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"A", "B", "C"});
     add(store, shortCut("B", "b1.bat"));
     add(store, shortCut("B", "b2.bat"));
     add(store, shortCut("A", "a.bat"));
     add(store, shortCut("b", "other case.bat"));
 
-    store.UpdateGroup("B", {"Tom's", 7});
+    store.updateCategory("B", {"Tom's", 7});
 
-    const TQShortCutGroupList groups = loadedGroups(store);
+    const CategoryList groups = loadedGroups(store);
     QCOMPARE(groupNames(store), QStringList({"A", "Tom's", "C"}));
-    QCOMPARE(groups[1].ImageIndex, 7);
+    QCOMPARE(groups[1].pictureIndex, 7);
     QCOMPARE(shortCutsOf(store, "Tom's"), QStringList({"b1.bat", "b2.bat"}));
     QVERIFY(shortCutsOf(store, "B").isEmpty());
     QCOMPARE(shortCutsOf(store, "A"), QStringList({"a.bat"}));
     QCOMPARE(shortCutsOf(store, "b"), QStringList({"other case.bat"}));
-    QVERIFY(store.GroupExists("Tom's"));
-    QVERIFY(!store.GroupExists("B"));
+    QVERIFY(store.categoryExists("Tom's"));
+    QVERIFY(!store.categoryExists("B"));
 }
 
 void TestStore::updateGroupChangesPictureAlone() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"A", "B"});
     add(store, shortCut("A", "a.bat"));
 
-    store.UpdateGroup("A", {"A", 44});
+    store.updateCategory("A", {"A", 44});
 
     QCOMPARE(groupNames(store), QStringList({"A", "B"}));
-    QCOMPARE(loadedGroups(store)[0].ImageIndex, 44);
+    QCOMPARE(loadedGroups(store)[0].pictureIndex, 44);
     QCOMPARE(shortCutsOf(store, "A"), QStringList({"a.bat"}));
 }
 
@@ -1024,7 +1027,7 @@ void TestStore::updateGroupIsAllOrNothing() {
     QFETCH(bool, refuseShortCutUpdate);
     QFETCH(QString, error);
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     addGroups(store, {"A", "B"});
     add(store, shortCut("A", "a1.bat"));
     add(store, shortCut("A", "a2.bat"));
@@ -1036,7 +1039,7 @@ void TestStore::updateGroupIsAllOrNothing() {
     const QByteArray groupsBefore = fileBytes(world.groupFile());
     const QByteArray shortCutsBefore = fileBytes(world.shortCutFile());
 
-    const QString message = errorOf([&] { store.UpdateGroup(oldName, {newName, 5}); });
+    const QString message = errorOf([&] { store.updateCategory(oldName, {newName, 5}); });
 
     QVERIFY2(message.contains(error), qPrintable(message));
     QCOMPARE(fileBytes(world.groupFile()), groupsBefore);
@@ -1044,22 +1047,22 @@ void TestStore::updateGroupIsAllOrNothing() {
     QVERIFY(!QFileInfo::exists(world.groupFile() + "-journal"));
     QVERIFY(!QFileInfo::exists(world.shortCutFile() + "-journal"));
     QCOMPARE(groupNames(store), QStringList({"A", "B"}));
-    QCOMPARE(loadedGroups(store)[0].ImageIndex, 0);
+    QCOMPARE(loadedGroups(store)[0].pictureIndex, 0);
     QCOMPARE(shortCutsOf(store, "A"), QStringList({"a1.bat", "a2.bat"}));
     QCOMPARE(shortCutsOf(store, "B"), QStringList({"b.bat"}));
 }
 
 void TestStore::shortCutsAreAddedAllOrNothing() {
     StoreWorld world;
-    Tdm& store = world.open();
+    ShortcutStore& store = world.open();
     add(store, shortCut("A", "stored.bat"));
-    TQShortCutList batch{shortCut("A", "new1.bat"), shortCut("A", "stored.bat"),
-                         shortCut("A", "new2.bat")};
-    QVERIFY(!errorOf([&] { store.AddShortCuts(batch); }).isEmpty());
+    ShortcutList batch{shortCut("A", "new1.bat"), shortCut("A", "stored.bat"),
+                       shortCut("A", "new2.bat")};
+    QVERIFY(!errorOf([&] { store.addShortcuts(batch); }).isEmpty());
     QCOMPARE(shortCutsOf(store, "A"), QStringList({"stored.bat"}));
 
     batch.removeAt(1);
-    store.AddShortCuts(batch);
+    store.addShortcuts(batch);
     QCOMPARE(shortCutsOf(store, "A"), QStringList({"new1.bat", "new2.bat", "stored.bat"}));
 }
 

@@ -1,7 +1,7 @@
 #include "AppWorld.h"
 #include "TrayMenu.h"
-#include "uUiKit.h"
-#include "udMenuItem.h"
+#include "TrayMenuDriver.h"
+#include "UiKit.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,13 +16,13 @@ QStringList fixedEnd() {
 }
 
 QSystemTrayIcon* trayIcon() {
-    return frmMain->findChild<QSystemTrayIcon*>("CoolTrayIcon1");
+    return mainWindow->findChild<QSystemTrayIcon*>("trayIcon");
 }
 
-QList<TdSubMenuItem*> programItems(const QString& category) {
-    QList<TdSubMenuItem*> items;
+QList<TrayShortcutItem*> programItems(const QString& category) {
+    QList<TrayShortcutItem*> items;
     for (QAction* item : trayItem(category)->menu()->actions())
-        items.append(qobject_cast<TdSubMenuItem*>(item));
+        items.append(qobject_cast<TrayShortcutItem*>(item));
     return items;
 }
 
@@ -39,10 +39,8 @@ const QRgb ProgramIconColour = qRgb(200, 0, 0);
 // Names every known picture the item shows; exactly one is expected.
 QString whichPicture(const QAction* item) {
     const QList<QPair<QString, QImage>> known = {
-        {"missing", dm->MissingFileBitmap},
-        {"bat", dm->BatFileBitmap},
-        {"com", dm->ComFileBitmap},
-        {"other", dm->OtherFileBitmap},
+        {"missing", store().missingFilePicture}, {"bat", store().batFilePicture},
+        {"com", store().comFilePicture},         {"other", store().otherFilePicture},
         {"own", solidIcon(ProgramIconColour)},
     };
     const QImage shown = asMenuPicture(item->icon());
@@ -70,7 +68,7 @@ private slots:
         AppWorld world;
         world.openWindow();
         openTrayMenu();
-        QCOMPARE(menuShape(trayMenu()), QStringList({frmMain->MainTitle(), "-"}) + fixedEnd());
+        QCOMPARE(menuShape(trayMenu()), QStringList({mainWindow->mainTitle(), "-"}) + fixedEnd());
         QVERIFY(!trayMenu()->actions().at(1)->isEnabled());
         // Both separators are drawn, not collapsed into one.
         QVERIFY(!trayMenu()->actionGeometry(trayMenu()->actions().at(1)).isEmpty());
@@ -87,7 +85,7 @@ private slots:
         world.addShortCut("A", "batch", "/p/y.bat", "-v");
         world.addShortCut("工具", "编辑器", "/q/z.com");
         const QStringList expected =
-            QStringList({frmMain->MainTitle(), "-", "A >", "R&D", "工具 >"}) + fixedEnd();
+            QStringList({mainWindow->mainTitle(), "-", "A >", "R&D", "工具 >"}) + fixedEnd();
 
         for (int opening = 0; opening < 2; ++opening) {
             openTrayMenu();
@@ -95,14 +93,16 @@ private slots:
             QCOMPARE(menuShape(trayItem("A")->menu()), QStringList({"drive tool", "batch"}));
             QCOMPARE(menuShape(trayItem("工具")->menu()), QStringList({"编辑器"}));
         }
-        const QList<TdSubMenuItem*> items = programItems("A");
+        const QList<TrayShortcutItem*> items = programItems("A");
         QVERIFY(items.at(0) && items.at(1));
-        QCOMPARE(items.at(0)->FileName, QString("%removedrive%/x.sh"));
-        QCOMPARE(items.at(0)->Parameters, QString("%removedrive%/data"));
-        QCOMPARE(items.at(1)->FileName, QString("/p/y.bat"));
-        QCOMPARE(items.at(1)->Parameters, QString("-v"));
-        QCOMPARE(asMenuPicture(trayItem("R&D")->icon()), asMenuPicture(dm->ImageList1.Image(5)));
-        QCOMPARE(asMenuPicture(trayItem("工具")->icon()), asMenuPicture(dm->ImageList1.Image(7)));
+        QCOMPARE(items.at(0)->fileName, QString("%removedrive%/x.sh"));
+        QCOMPARE(items.at(0)->parameters, QString("%removedrive%/data"));
+        QCOMPARE(items.at(1)->fileName, QString("/p/y.bat"));
+        QCOMPARE(items.at(1)->parameters, QString("-v"));
+        QCOMPARE(asMenuPicture(trayItem("R&D")->icon()),
+                 asMenuPicture(store().categoryPictures.image(5)));
+        QCOMPARE(asMenuPicture(trayItem("工具")->icon()),
+                 asMenuPicture(store().categoryPictures.image(7)));
 
         trayItem("R&D")->trigger(); // a plain item: nothing happens
     }
@@ -117,13 +117,13 @@ private slots:
         const QString tableFile = world.sandbox.exeDir() + "/data/t_sc.dat";
         const QByteArray sound = fileBytes(tableFile);
         const auto reopenStoreWith = [&](const QByteArray& shortCutTable) {
-            delete dm;
+            delete g_store;
             QFile file(tableFile);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(shortCutTable);
             file.close();
-            dm = new Tdm;
-            Guarded([] { dm->DataModuleCreate(); });
+            g_store = new ShortcutStore;
+            guarded([] { store().open(); });
         };
         reopenStoreWith("not a table, damaged");
         world.openWindow();
@@ -142,7 +142,7 @@ private slots:
         trayMenu()->popup(QPoint(20, 20));
         QTRY_VERIFY(trayMenu()->isVisible());
         QCOMPARE(menuShape(trayMenu()),
-                 QStringList({frmMain->MainTitle(), "-", "A >", "B"}) + fixedEnd());
+                 QStringList({mainWindow->mainTitle(), "-", "A >", "B"}) + fixedEnd());
         trayMenu()->close();
     }
 
@@ -220,7 +220,7 @@ private slots:
         qputenv("removedrive", "F:");
         openTrayMenu();
         QCOMPARE(shownCaption(trayMenu()->actions().first()), QString("kelda portable drive:F"));
-        QCOMPARE(frmMain->windowTitle(), QString("kelda portable drive:E"));
+        QCOMPARE(mainWindow->windowTitle(), QString("kelda portable drive:E"));
     }
 
     // The icon's click (Trigger) shows the window; its right click only opens the menu.
@@ -238,16 +238,16 @@ private slots:
         QFETCH(bool, shown);
         AppWorld world;
         world.openWindow();
-        frmMain->setWindowState(Qt::WindowMinimized);
-        frmMain->hide();
+        mainWindow->setWindowState(Qt::WindowMinimized);
+        mainWindow->hide();
         if (fromMenu) {
             openTrayMenu();
             trayMenu()->actions().first()->trigger();
         } else {
             emit trayIcon()->activated(QSystemTrayIcon::ActivationReason(iconActivation));
         }
-        QCOMPARE(frmMain->isVisible(), shown);
-        QCOMPARE(frmMain->isMinimized(), !shown);
+        QCOMPARE(mainWindow->isVisible(), shown);
+        QCOMPARE(mainWindow->isMinimized(), !shown);
     }
 
     // The stored path goes to the launch unexpanded, so the drive of the moment counts.
@@ -264,7 +264,7 @@ private slots:
         world.addGroup("G");
         world.addShortCut("G", "run", "%removedrive%/Apps/run.sh", "%removedrive%/data");
         openTrayMenu();
-        TdSubMenuItem* item = programItems("G").at(0);
+        TrayShortcutItem* item = programItems("G").at(0);
 
         for (const QString& drive : {second, first}) {
             qputenv("removedrive", drive.toLocal8Bit());
@@ -297,7 +297,7 @@ private slots:
         if (stored)
             platform().writeSetting("min", value.toStdString());
         world.openWindow();
-        QCOMPARE(frmMain->ShowMainFormAtStart(), showsWindow);
+        QCOMPARE(mainWindow->showMainFormAtStart(), showsWindow);
     }
 
     // Without a notification area nothing could bring a hidden window back. The real
@@ -319,7 +319,7 @@ private slots:
         UiTestHooks::setSystemTrayAvailable(tray);
         platform().writeSetting("min", min.toStdString());
         world.openWindow();
-        QCOMPARE(frmMain->ShowMainFormAtStart(), shown);
+        QCOMPARE(mainWindow->showMainFormAtStart(), shown);
     }
 
     void minimisingHidesTheWindowOnlyIntoATray_data() {
@@ -332,12 +332,12 @@ private slots:
         AppWorld world;
         UiTestHooks::setSystemTrayAvailable(tray);
         world.openWindow();
-        frmMain->showMinimized();
+        mainWindow->showMinimized();
         if (tray) {
-            QTRY_VERIFY(!frmMain->isVisible());
+            QTRY_VERIFY(!mainWindow->isVisible());
         } else {
             QTest::qWait(50);
-            QVERIFY(frmMain->isVisible());
+            QVERIFY(mainWindow->isVisible());
         }
     }
 };

@@ -1,12 +1,12 @@
 // The starts of each shortcut: counted at every start, kept in data/usage.dat beside the
 // tables, ranking the find within its tiers and filling the tray's "常用".
 #include "AppWorld.h"
+#include "ListExchange.h"
+#include "ShortcutFinder.h"
 #include "TrayMenu.h"
-#include "uFind.h"
-#include "uListExchange.h"
-#include "uUiKit.h"
-#include "uUsage.h"
-#include "udMenuItem.h"
+#include "TrayMenuDriver.h"
+#include "UiKit.h"
+#include "UsageCounts.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -22,7 +22,7 @@
 namespace {
 
 QLineEdit* findBox() {
-    return widget<QLineEdit>(*frmMain, "EditFind");
+    return widget<QLineEdit>(*mainWindow, "findBox");
 }
 
 QStringList captions(const QMenu* menu) {
@@ -32,10 +32,10 @@ QStringList captions(const QMenu* menu) {
     return names;
 }
 
-TQShortCut shortCutNamed(const QString& name) {
-    TQShortCut shortCut;
-    shortCut.DisplayName = name;
-    shortCut.FileName = "/apps/" + name;
+Shortcut shortCutNamed(const QString& name) {
+    Shortcut shortCut;
+    shortCut.displayName = name;
+    shortCut.fileName = "/apps/" + name;
     return shortCut;
 }
 
@@ -44,7 +44,7 @@ TQShortCut shortCutNamed(const QString& name) {
 class TestUsage : public AppWorldTest {
     Q_OBJECT
 
-    QString usageFile() const { return dm->DataPath + "/usage.dat"; }
+    QString usageFile() const { return store().dataPath + "/usage.dat"; }
     QString output() const { return m_world->sandbox.root() + "/ran.txt"; }
 
     // 微信 and 无线 both answer "wx" in the same tier; 微信 comes first by name.
@@ -84,18 +84,18 @@ private slots:
         const QString fileName = "/apps/a";
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         QVERIFY(!QFileInfo::exists(usageFile()));
-        dm->Usage.CountStart(fileName);
-        dm->Usage.CountStart(fileName);
-        dm->Usage.CountStart("/apps/b");
-        dm->Usage.FinishSaving();
+        store().usage.countStart(fileName);
+        store().usage.countStart(fileName);
+        store().usage.countStart("/apps/b");
+        store().usage.finishSaving();
 
-        TUsageCounts reread;
-        reread.Load(usageFile());
-        QCOMPARE(reread.Of(fileName).Count, 2);
-        QVERIFY(reread.Of(fileName).LastStart >= before);
-        QCOMPARE(reread.Of("/apps/b").Count, 1);
-        QCOMPARE(reread.Of("/apps/never").Count, 0);
-        QVERIFY(reread.DamagedCopy().isEmpty());
+        UsageCounts reread;
+        reread.load(usageFile());
+        QCOMPARE(reread.usageOf(fileName).count, 2);
+        QVERIFY(reread.usageOf(fileName).lastStart >= before);
+        QCOMPARE(reread.usageOf("/apps/b").count, 1);
+        QCOMPARE(reread.usageOf("/apps/never").count, 0);
+        QVERIFY(reread.damagedCopy().isEmpty());
     }
 
     // A damaged file costs the ranking only: the list loads, the counts start empty, and the
@@ -113,8 +113,8 @@ private slots:
         QFETCH(QString, kind);
         m_world->addGroup("G");
         m_world->addShortCut("G", "a", "/apps/a");
-        dm->Usage.CountStart("/apps/a");
-        dm->Usage.FinishSaving();
+        store().usage.countStart("/apps/a");
+        store().usage.finishSaving();
         const QByteArray sound = fileBytes(usageFile());
         const QString target = m_world->sandbox.writeFile("target.dat", sound);
         QFile::remove(usageFile());
@@ -132,10 +132,10 @@ private slots:
         else
             m_world->sandbox.writeFile("app/data/usage.dat", damaged);
 
-        dm->ReopenStore();
-        QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
+        store().reopen();
+        QCOMPARE(store().usage.usageOf("/apps/a").count, 0);
         QCOMPARE(storedShortCuts("G").size(), 1);
-        const QString aside = dm->Usage.DamagedCopy();
+        const QString aside = store().usage.damagedCopy();
         QVERIFY(aside.startsWith(usageFile() + ".damaged-"));
         QVERIFY(!QFileInfo::exists(usageFile()) && !QFileInfo(usageFile()).isSymLink());
         if (kind == "link")
@@ -144,18 +144,18 @@ private slots:
             QCOMPARE(fileBytes(aside), damaged);
         QCOMPARE(fileBytes(target), sound);
 
-        dm->Usage.CountStart("/apps/a");
-        dm->Usage.FinishSaving();
-        TUsageCounts reread;
-        reread.Load(usageFile());
-        QCOMPARE(reread.Of("/apps/a").Count, 1);
+        store().usage.countStart("/apps/a");
+        store().usage.finishSaving();
+        UsageCounts reread;
+        reread.load(usageFile());
+        QCOMPARE(reread.usageOf("/apps/a").count, 1);
     }
 
     void missingFileStartsEmptyAndWritesNothing() {
-        TUsageCounts counts;
-        counts.Load(usageFile());
-        QVERIFY(counts.All().isEmpty());
-        QVERIFY(counts.DamagedCopy().isEmpty());
+        UsageCounts counts;
+        counts.load(usageFile());
+        QVERIFY(counts.all().isEmpty());
+        QVERIFY(counts.damagedCopy().isEmpty());
         QVERIFY(!QFileInfo::exists(usageFile()));
     }
 
@@ -163,20 +163,20 @@ private slots:
         m_world->addGroup("G");
         m_world->addShortCut("G", "a", "/apps/a");
         m_world->addShortCut("G", "b", "/apps/b");
-        dm->Usage.CountStart("/apps/a");
-        dm->Usage.CountStart("/apps/b");
-        TQShortCutGroup renamed;
-        renamed.GroupName = "H";
-        dm->UpdateGroup("G", renamed);
-        QCOMPARE(dm->Usage.Of("/apps/a").Count, 1);
-        dm->DeleteShortCut(storedShortCuts("H").at(0));
-        QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
-        QCOMPARE(dm->Usage.Of("/apps/b").Count, 1);
-        dm->Usage.FinishSaving();
-        TUsageCounts reread;
-        reread.Load(usageFile());
-        QCOMPARE(reread.Of("/apps/a").Count, 0);
-        QCOMPARE(reread.Of("/apps/b").Count, 1);
+        store().usage.countStart("/apps/a");
+        store().usage.countStart("/apps/b");
+        Category renamed;
+        renamed.categoryName = "H";
+        store().updateCategory("G", renamed);
+        QCOMPARE(store().usage.usageOf("/apps/a").count, 1);
+        store().deleteShortcut(storedShortCuts("H").at(0));
+        QCOMPARE(store().usage.usageOf("/apps/a").count, 0);
+        QCOMPARE(store().usage.usageOf("/apps/b").count, 1);
+        store().usage.finishSaving();
+        UsageCounts reread;
+        reread.load(usageFile());
+        QCOMPARE(reread.usageOf("/apps/a").count, 0);
+        QCOMPARE(reread.usageOf("/apps/b").count, 1);
     }
 
     void mostUsedFirst_data() {
@@ -199,25 +199,25 @@ private slots:
         QFETCH(QList<int>, lastStarts);
         QFETCH(int, limit);
         const QStringList names{"a", "b", "c"};
-        QHash<QString, TUsage> usage;
+        QHash<QString, Usage> usage;
         for (int i = 0; i < names.size(); ++i) {
             if (counts[i] > 0)
                 usage.insert(names[i], {counts[i], lastStarts[i]});
         }
-        TUsageCounts ranking;
-        ranking.AddMissing(usage);
-        QTEST(ranking.MostUsed(names, limit), "expected");
+        UsageCounts ranking;
+        ranking.addMissing(usage);
+        QTEST(ranking.mostUsed(names, limit), "expected");
     }
 
     // Use ranks within a tier, never across tiers.
     void findRanksByUseWithinEachTier() {
         // 微信 and 无线 are exact (their initials), wxyz a prefix, awx a substring.
-        const TQShortCutList shortCuts{shortCutNamed("无线"), shortCutNamed("微信"),
-                                       shortCutNamed("wxyz"), shortCutNamed("awx")};
-        const auto namesFound = [&](const std::vector<TUsage>& usage) {
+        const ShortcutList shortCuts{shortCutNamed("无线"), shortCutNamed("微信"),
+                                     shortCutNamed("wxyz"), shortCutNamed("awx")};
+        const auto namesFound = [&](const std::vector<Usage>& usage) {
             QStringList names;
-            for (const TFindHit& hit : TFindIndex(shortCuts, usage).Find("wx"))
-                names.append(shortCuts[hit.item].DisplayName);
+            for (const FindHit& hit : FindIndex(shortCuts, usage).find("wx"))
+                names.append(shortCuts[hit.item].displayName);
             return names;
         };
         QCOMPARE(namesFound({}), QStringList({"微信", "无线", "wxyz", "awx"}));
@@ -237,8 +237,8 @@ private slots:
     void fiveStartsPutItFirst() {
         const QString wireless = stockTwoPrograms();
         m_world->openWindow();
-        frmMain->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        mainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow));
         QVERIFY(frequentMenu() == nullptr);
         typeFind("wx");
         QCOMPARE(foundNames(), QStringList({"微信", "无线"}));
@@ -247,22 +247,22 @@ private slots:
         QTest::keyClick(m_world->list(), Qt::Key_Return); // Enter in the list
         m_world->clickTab("聊天");
         m_world->list()->setCurrentRow(1);
-        frmMain->RzListView1DblClick(); // a double-click
+        mainWindow->launchSelected(); // a double-click
         openTrayMenu();
-        for (TdSubMenuItem* item : trayItem("聊天")->menu()->findChildren<TdSubMenuItem*>()) {
-            if (item->FileName == wireless)
+        for (TrayShortcutItem* item : trayItem("聊天")->menu()->findChildren<TrayShortcutItem*>()) {
+            if (item->fileName == wireless)
                 item->trigger(); // the tray menu
         }
-        QCOMPARE(dm->Usage.Of(wireless).Count, 3);
+        QCOMPARE(store().usage.usageOf(wireless).count, 3);
         typeFind("wux");
         QTest::keyClick(findBox(), Qt::Key_Return); // the find
-        QCOMPARE(dm->Usage.Of(wireless).Count, 4);
+        QCOMPARE(store().usage.usageOf(wireless).count, 4);
 
         QMenu* frequent = frequentMenu();
         QVERIFY(frequent != nullptr);
         QCOMPARE(captions(frequent), QStringList({"无线"}));
-        qobject_cast<TdSubMenuItem*>(frequent->actions().at(0))->trigger();
-        QCOMPARE(dm->Usage.Of(wireless).Count, 5);
+        qobject_cast<TrayShortcutItem*>(frequent->actions().at(0))->trigger();
+        QCOMPARE(store().usage.usageOf(wireless).count, 5);
         QTRY_VERIFY(!recordedLines(output()).isEmpty());
 
         typeFind("wx");
@@ -279,7 +279,7 @@ private slots:
             const QString program = QString("/apps/p%1").arg(i, 2, 10, QChar('0'));
             m_world->addShortCut("G", QString("p%1").arg(i), program);
             for (int start = 0; start <= i; ++start)
-                dm->Usage.CountStart(program);
+                store().usage.countStart(program);
         }
         m_world->openWindow();
         const QStringList shown = captions(frequentMenu());
@@ -295,25 +295,25 @@ private slots:
         m_world->addShortCut("G", "a", "/apps/a");
         m_world->addShortCut("G", "b", "/apps/b");
         for (int i = 0; i < 3; ++i)
-            dm->Usage.CountStart("/apps/a");
+            store().usage.countStart("/apps/a");
         const QString exported = m_world->sandbox.root() + "/list.json";
-        ExportList(*dm, exported);
+        exportList(store(), exported);
         QJsonObject root = QJsonDocument::fromJson(fileBytes(exported)).object();
         QCOMPARE(root.value("starts").toArray().size(), 1);
 
-        dm->DeleteShortCut(storedShortCuts("G").at(0));
-        QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
-        dm->Usage.CountStart("/apps/b");
-        ImportList(*dm, exported);
-        QCOMPARE(dm->Usage.Of("/apps/a").Count, 3);
-        QCOMPARE(dm->Usage.Of("/apps/b").Count, 1); // skipped: its own count stays
+        store().deleteShortcut(storedShortCuts("G").at(0));
+        QCOMPARE(store().usage.usageOf("/apps/a").count, 0);
+        store().usage.countStart("/apps/b");
+        importList(store(), exported);
+        QCOMPARE(store().usage.usageOf("/apps/a").count, 3);
+        QCOMPARE(store().usage.usageOf("/apps/b").count, 1); // skipped: its own count stays
 
         root.remove("starts");
         m_world->sandbox.writeFile("older.json", QJsonDocument(root).toJson());
-        dm->DeleteShortCut(storedShortCuts("G").at(0));
-        const TImportSummary summary = ImportList(*dm, m_world->sandbox.root() + "/older.json");
-        QCOMPARE(summary.AddedShortCuts, QStringList({"a"}));
-        QCOMPARE(dm->Usage.Of("/apps/a").Count, 0);
+        store().deleteShortcut(storedShortCuts("G").at(0));
+        const ImportSummary summary = importList(store(), m_world->sandbox.root() + "/older.json");
+        QCOMPARE(summary.addedShortcuts, QStringList({"a"}));
+        QCOMPARE(store().usage.usageOf("/apps/a").count, 0);
     }
 };
 

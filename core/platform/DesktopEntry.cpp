@@ -118,7 +118,7 @@ QStringList expandFieldCodes(const QStringList& arguments, const DesktopEntry& e
 
 } // namespace
 
-QStringList SplitDesktopExec(const QString& exec) {
+QStringList splitDesktopExec(const QString& exec) {
     QStringList arguments;
     QString current;
     bool inArgument = false;
@@ -149,7 +149,7 @@ QStringList SplitDesktopExec(const QString& exec) {
     return arguments;
 }
 
-QString JoinForSplitCommand(const QStringList& arguments) {
+QString joinForSplitCommand(const QStringList& arguments) {
     QStringList parts;
     for (const QString& argument : arguments) {
         QString part = argument;
@@ -162,7 +162,7 @@ QString JoinForSplitCommand(const QStringList& arguments) {
     return parts.join(' ');
 }
 
-DesktopEntry ParseDesktopEntry(const QByteArray& content, const QString& path,
+DesktopEntry parseDesktopEntry(const QByteArray& content, const QString& path,
                                const QString& locale) {
     const QHash<QString, QString> keys = entryKeys(content);
     DesktopEntry entry;
@@ -170,6 +170,6 @@ DesktopEntry ParseDesktopEntry(const QByteArray& content, const QString& path,
     entry.name = localisedName(keys, locale);
     entry.icon = keys.value(QStringLiteral("Icon"));
     entry.command =
-        expandFieldCodes(SplitDesktopExec(keys.value(QStringLiteral("Exec"))), entry, path);
+        expandFieldCodes(splitDesktopExec(keys.value(QStringLiteral("Exec"))), entry, path);
     return entry;
 }

@@ -13,12 +13,12 @@ struct DesktopEntry {
 
 // Reads the [Desktop Entry] group of `content`; `path` stands in for %k, `locale` (such as
 // "zh_CN") picks Name[zh_CN] or Name[zh] over Name.
-DesktopEntry ParseDesktopEntry(const QByteArray& content, const QString& path,
+DesktopEntry parseDesktopEntry(const QByteArray& content, const QString& path,
                                const QString& locale);
 
 // Splits an Exec value (string escapes already undone) by its quoting rules: arguments
 // separated by blanks, double quotes group, and inside them a backslash escapes " ` $ \.
-QStringList SplitDesktopExec(const QString& exec);
+QStringList splitDesktopExec(const QString& exec);
 
 // Arguments joined into one text that QProcess::splitCommand splits back into them.
-QString JoinForSplitCommand(const QStringList& arguments);
+QString joinForSplitCommand(const QStringList& arguments);

@@ -11,6 +11,6 @@ class KeldaError : public std::runtime_error {
 public:
     explicit KeldaError(const std::string& message) : std::runtime_error(message) {}
     // Any text with a UTF-8 toStdString(), such as a QString.
-    template <typename Text, typename = decltype(std::declval<const Text&>().toStdString())>
-    explicit KeldaError(const Text& message) : std::runtime_error(message.toStdString()) {}
+    template <typename text, typename = decltype(std::declval<const text&>().toStdString())>
+    explicit KeldaError(const text& message) : std::runtime_error(message.toStdString()) {}
 };

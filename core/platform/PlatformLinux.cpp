@@ -308,7 +308,7 @@ ShortcutTarget targetOf(const DesktopEntry& entry) {
     const bool application = entry.type.isEmpty() || entry.type == QLatin1String("Application");
     if (application && !entry.command.isEmpty()) {
         target.program = programOnDisk(entry.command.first()).toStdString();
-        target.parameters = JoinForSplitCommand(entry.command.mid(1)).toStdString();
+        target.parameters = joinForSplitCommand(entry.command.mid(1)).toStdString();
     }
     return target;
 }
@@ -521,7 +521,7 @@ std::optional<ShortcutTarget> LinuxPlatform::resolveShortcutFile(const std::stri
     if (!entry)
         return ShortcutTarget();
     return targetOf(
-        ParseDesktopEntry(QByteArray::fromStdString(*entry), file, QLocale::system().name()));
+        parseDesktopEntry(QByteArray::fromStdString(*entry), file, QLocale::system().name()));
 }
 
 bool LinuxPlatform::isExecutableFile(const std::string& path) const {

@@ -41,7 +41,7 @@ bool holdsAny(const std::string& folder, const QStringList& paths) {
     });
 }
 
-template <std::size_t Count> QStringList listOf(const char* const (&paths)[Count]) {
+template <std::size_t count> QStringList listOf(const char* const (&paths)[count]) {
     QStringList list;
     for (const char* path : paths)
         list.append(QString::fromLatin1(path));

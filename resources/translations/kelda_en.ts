@@ -212,7 +212,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>TAboutBox</name>
+    <name>AboutDialog</name>
     <message>
         <source>关于</source>
         <translation>About</translation>
@@ -231,7 +231,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>TBackups</name>
+    <name>Backups</name>
     <message>
         <source>缺少文件 %1</source>
         <translation>The file %1 is missing</translation>
@@ -274,7 +274,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>TDriveBar</name>
+    <name>DriveBar</name>
     <message>
         <source>使用当前驱动器</source>
         <translation>Use the current drive</translation>
@@ -285,7 +285,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>TDriveMove</name>
+    <name>DriveMove</name>
     <message>
         <source>快捷方式中的%removedrive%仍指向驱动器%1，而KELDA现在从驱动器%2运行。</source>
         <translation>%removedrive% in the shortcuts still stands for the drive %1, but KELDA now runs from the drive %2.</translation>
@@ -296,7 +296,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>THotKeyField</name>
+    <name>HotKeyField</name>
     <message>
         <source>全局热键</source>
         <translation>Global hotkey</translation>
@@ -315,7 +315,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>TSettings</name>
+    <name>PortableSettings</name>
     <message>
         <source>无法读取设置文件 %1：它不是普通文件、太大或无法打开。KELDA将使用默认设置，并且不在本机保存任何设置</source>
         <translation>Cannot read the settings file %1: it is not a regular file, is too large or cannot be opened. KELDA uses its default settings and keeps no settings on this computer</translation>
@@ -330,7 +330,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>Tdm</name>
+    <name>ShortcutStore</name>
     <message>
         <source>程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA</source>
         <translation>The picture %1 is missing: the program file is incomplete. Please copy KELDA again</translation>
@@ -405,7 +405,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>TfrmCrShortCutG</name>
+    <name>CategoryDialog</name>
     <message>
         <source>快速启动分类</source>
         <translation>Quick-launch category</translation>
@@ -440,7 +440,7 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
-    <name>TfrmMain</name>
+    <name>MainWindow</name>
     <message>
         <source>退出</source>
         <translation>Exit</translation>
@@ -709,7 +709,7 @@ Category: %2
     </message>
 </context>
 <context>
-    <name>TfrmOption</name>
+    <name>OptionsDialog</name>
     <message>
         <source>设置</source>
         <translation>Options</translation>
@@ -776,7 +776,7 @@ Category: %2
     </message>
 </context>
 <context>
-    <name>TfrmRestore</name>
+    <name>RestoreDialog</name>
     <message>
         <source>从备份恢复</source>
         <translation>Restore from backup</translation>
@@ -811,7 +811,7 @@ Category: %2
     </message>
 </context>
 <context>
-    <name>TfrmSearch</name>
+    <name>SearchDialog</name>
     <message>
         <source>搜索</source>
         <translation>Search</translation>
@@ -846,7 +846,7 @@ Category: %2
     </message>
 </context>
 <context>
-    <name>TfrmSearchProgress</name>
+    <name>SearchProgressDialog</name>
     <message>
         <source>搜索</source>
         <translation>Search</translation>
@@ -869,7 +869,7 @@ Category: %2
     </message>
 </context>
 <context>
-    <name>TfrmShortCut</name>
+    <name>ShortcutDialog</name>
     <message>
         <source>快速启动</source>
         <translation>Quick launch</translation>
@@ -963,7 +963,7 @@ Category: %2
     </message>
 </context>
 <context>
-    <name>uCommon</name>
+    <name>FileTools</name>
     <message>
         <source>它是驱动器的根目录或挂载点</source>
         <translation>it is the root of a drive or a mount point</translation>

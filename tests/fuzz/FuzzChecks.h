@@ -5,14 +5,14 @@
 // what went wrong; a crash, a hang or a sanitizer report fails it too.
 
 #include "DrivePath.h"
+#include "DriveVariable.h"
+#include "FileTools.h"
 #include "KeldaError.h"
+#include "ListExchange.h"
 #include "PeIconReader.h"
 #include "Platform.h"
-#include "uCommon.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
-#include "uListExchange.h"
-#include "uStoredPicture.h"
+#include "ShortcutStore.h"
+#include "StoredPicture.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -34,29 +34,29 @@ inline bool hasDelimiter(const QString& text) {
     return std::any_of(text.begin(), text.end(), isDelimiter);
 }
 
-// ExtractFolderPart and ExtractFileNameNoExt split a path without losing or adding text.
+// extractFolderPart and extractFileNameNoExt split a path without losing or adding text.
 inline const char* checkFileNameParts(const QString& path) {
-    const QString folder = ExtractFolderPart(path);
+    const QString folder = extractFolderPart(path);
     if (!path.startsWith(folder) || (!folder.isEmpty() && !isDelimiter(folder.back())))
         return "folder part is not the path up to its last delimiter";
     const QString name = path.mid(folder.size());
     if (hasDelimiter(name))
         return "file name part holds a delimiter";
-    const QString stem = ExtractFileNameNoExt(path);
+    const QString stem = extractFileNameNoExt(path);
     if (stem == name)
         return name.contains('.') ? "extension not removed" : nullptr;
     if (!name.startsWith(stem) || name.at(stem.size()) != '.' ||
         name.mid(stem.size() + 1).contains('.'))
         return "name without extension is not the name before its last dot";
-    if (!LowerCaseExtension(path).isEmpty() &&
-        LowerCaseExtension(path).size() != name.size() - stem.size())
+    if (!lowerCaseExtension(path).isEmpty() &&
+        lowerCaseExtension(path).size() != name.size() - stem.size())
         return "extension and name without extension do not add up";
     return nullptr;
 }
 
 // Only a leading reference is replaced; the tail after it comes back as it was.
 inline const char* checkExpandPath(const QString& path) {
-    const QString expanded = Env->ExpandPath(path);
+    const QString expanded = driveVariable->expandPath(path);
     const int close = path.startsWith('%') ? path.indexOf('%', 1) : -1;
     if (close < 0)
         return expanded == path ? nullptr : "path without a leading reference changed";
@@ -92,7 +92,7 @@ inline const char* checkPaths(const std::uint8_t* data, std::size_t size) {
         return failure;
     if (const char* failure = checkExpandPath(text))
         return failure;
-    Env->GetVariable(text);
+    driveVariable->expandVariables(text);
     return checkDrivePart(path, drive);
 }
 
@@ -124,12 +124,12 @@ class FiconStore {
 public:
     // `exeFolder` holds the executable; the store lives in its "data" folder.
     explicit FiconStore(const QString& exeFolder) : m_shortCutFile(exeFolder + "/data/t_sc.dat") {
-        m_store.DataModuleCreate();
-        TQShortCut shortCut;
-        shortCut.GroupName = "g";
-        shortCut.DisplayName = "d";
-        shortCut.FileName = "f.bat";
-        m_store.AddShortCut(shortCut);
+        m_store.open();
+        Shortcut shortCut;
+        shortCut.categoryName = "g";
+        shortCut.displayName = "d";
+        shortCut.fileName = "f.bat";
+        m_store.addShortcut(shortCut);
         QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", RawConnection);
         raw.setDatabaseName(m_shortCutFile);
         raw.open();
@@ -147,11 +147,11 @@ public:
             QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
         if (!update.exec())
             return "cannot store the picture";
-        TQShortCutList list;
-        m_store.LoadShortCuts("g", list);
-        if (list.size() != 1 || list.first().FileName != "f.bat")
+        ShortcutList list;
+        m_store.loadShortcuts("g", list);
+        if (list.size() != 1 || list.first().fileName != "f.bat")
             return "the row did not load";
-        const QImage& picture = list.first().IconBitmap;
+        const QImage& picture = list.first().icon;
         if (!picture.isNull() && (picture.width() <= 0 || picture.height() <= 0))
             return "picture without a size";
         if (picture.width() > MaxStoredPictureSide || picture.height() > MaxStoredPictureSide)
@@ -162,7 +162,7 @@ public:
 private:
     static constexpr const char* RawConnection = "fuzz_ficon_raw";
     QString m_shortCutFile;
-    Tdm m_store;
+    ShortcutStore m_store;
 };
 
 // A store holding one category and one shortcut, into which each input is imported as a
@@ -173,12 +173,12 @@ class ImportStore {
 public:
     // The store opens beside the platform's executable; inputs are written to `listFile`.
     explicit ImportStore(const QString& listFile) : m_listFile(listFile) {
-        m_store.DataModuleCreate();
-        TQShortCut shortCut;
-        shortCut.GroupName = "g";
-        shortCut.DisplayName = "d";
-        shortCut.FileName = "f.bat";
-        m_store.AddRecords({{"g", 0}}, {shortCut});
+        m_store.open();
+        Shortcut shortCut;
+        shortCut.categoryName = "g";
+        shortCut.displayName = "d";
+        shortCut.fileName = "f.bat";
+        m_store.addRecords({{"g", 0}}, {shortCut});
         m_baseline = contents();
     }
     ImportStore(const ImportStore&) = delete;
@@ -191,9 +191,9 @@ public:
                 static_cast<qint64>(size))
             return "cannot write the list file";
         file.close();
-        TImportSummary summary;
+        ImportSummary summary;
         try {
-            summary = ImportList(m_store, m_listFile);
+            summary = importList(m_store, m_listFile);
         } catch (const KeldaError& error) {
             if (*error.what() == 0)
                 return "refused without a reason";
@@ -203,16 +203,16 @@ public:
         if (after.groups.mid(0, m_baseline.groups.size()) != m_baseline.groups ||
             !after.shortCuts.contains(m_baseline.shortCuts.first()))
             return "an import changed what was stored";
-        if (after.groups.size() != m_baseline.groups.size() + summary.AddedGroups.size() ||
-            after.shortCuts.size() != m_baseline.shortCuts.size() + summary.AddedShortCuts.size())
+        if (after.groups.size() != m_baseline.groups.size() + summary.addedCategories.size() ||
+            after.shortCuts.size() != m_baseline.shortCuts.size() + summary.addedShortcuts.size())
             return "the store does not hold what the summary says was added";
         for (const QString& group : after.groups.mid(m_baseline.groups.size()))
-            m_store.DeleteGroup(group);
+            m_store.deleteCategory(group);
         for (const QString& fileName : after.shortCuts) {
             if (!m_baseline.shortCuts.contains(fileName)) {
-                TQShortCut added;
-                added.FileName = fileName;
-                m_store.DeleteShortCut(added);
+                Shortcut added;
+                added.fileName = fileName;
+                m_store.deleteShortcut(added);
             }
         }
         return contents() == m_baseline ? nullptr : "the added rows could not be removed";
@@ -228,19 +228,19 @@ private:
     };
     Contents contents() const {
         Contents result;
-        TQShortCutGroupList groups;
-        m_store.LoadGroups(groups);
-        for (const TQShortCutGroup& group : groups)
-            result.groups << group.GroupName;
-        TQShortCutList shortCuts;
-        m_store.LoadAllShortCuts(shortCuts);
-        for (const TQShortCut& shortCut : shortCuts)
-            result.shortCuts << shortCut.FileName;
+        CategoryList groups;
+        m_store.loadCategories(groups);
+        for (const Category& group : groups)
+            result.groups << group.categoryName;
+        ShortcutList shortCuts;
+        m_store.loadAllShortcuts(shortCuts);
+        for (const Shortcut& shortCut : shortCuts)
+            result.shortCuts << shortCut.fileName;
         return result;
     }
 
     QString m_listFile;
-    Tdm m_store;
+    ShortcutStore m_store;
     Contents m_baseline;
 };
 

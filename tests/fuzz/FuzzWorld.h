@@ -1,10 +1,10 @@
 #pragma once
 
 // The world a fuzz target runs in: a Qt application, a temporary executable folder with the
-// real Linux platform pointed at it, and Env with removedrive set to E:.
+// real Linux platform pointed at it, and driveVariable with removedrive set to E:.
 
+#include "DriveVariable.h"
 #include "PlatformLinux.h"
-#include "uEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +23,10 @@ public:
         platform.exePath = (exeFolder() + "/kelda").toStdString();
         setPlatform(&platform);
         qputenv("removedrive", "E:");
-        Env = &environment;
+        driveVariable = &environment;
     }
     ~FuzzWorld() {
-        Env = nullptr;
+        driveVariable = nullptr;
         setPlatform(nullptr);
     }
     FuzzWorld(const FuzzWorld&) = delete;
@@ -35,7 +35,7 @@ public:
     QString exeFolder() const { return m_dir.path() + "/app"; }
 
     FuzzPlatform platform;
-    TEnvironment environment;
+    DriveVariable environment;
 
 private:
     QTemporaryDir m_dir;

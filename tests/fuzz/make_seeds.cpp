@@ -1,8 +1,8 @@
 // Writes the generated seed inputs of the fuzz targets: small PE files made by the test
 // fixture, a few BMP images and list files to import. Run: make_seeds <tests/fuzz folder>.
 #include "../testsupport/PeFixture.h"
-#include "../testsupport/ShortCutRecord.h"
-#include "uListExchange.h"
+#include "../testsupport/ShortcutRecord.h"
+#include "ListExchange.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,10 +33,10 @@ QImage solid(int side, QImage::Format format) {
 
 // Chinese names, icons, %removedrive% paths, a quote in a name, a shortcut of a deleted
 // category.
-TListExport sampleList() {
-    TListExport list;
-    list.Groups = {{"工具", 7}, {"Tom's", 44}};
-    list.ShortCuts = {shortCutRecord("工具", "解压", "%removedrive%\\Apps\\7z\\7zFM.exe",
+ListExport sampleList() {
+    ListExport list;
+    list.categories = {{"工具", 7}, {"Tom's", 44}};
+    list.shortcuts = {shortCutRecord("工具", "解压", "%removedrive%\\Apps\\7z\\7zFM.exe",
                                      "-a \"x y\"", solid(32, QImage::Format_ARGB32)),
                       shortCutRecord("Tom's", "脚本", "E:\\脚本\\run.bat", "", QImage()),
                       shortCutRecord("已删除", "孤儿", "%removedrive%\\old.com", "",
@@ -45,10 +45,10 @@ TListExport sampleList() {
 }
 
 // Categories and programs that are already stored or listed twice ("f.bat" is stored).
-TListExport repeatingList() {
-    TListExport list;
-    list.Groups = {{"g", 1}, {"新", 2}, {"新", 3}};
-    list.ShortCuts = {shortCutRecord("g", "again", "f.bat", "", QImage()),
+ListExport repeatingList() {
+    ListExport list;
+    list.categories = {{"g", 1}, {"新", 2}, {"新", 3}};
+    list.shortcuts = {shortCutRecord("g", "again", "f.bat", "", QImage()),
                       shortCutRecord("新", "one", "a.exe", "", QImage()),
                       shortCutRecord("新", "twice", "a.exe", "", QImage())};
     return list;
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     single.put16(single.groupCountField, 1);
     const QByteArray intact = PeFixture().toByteArray();
     const QByteArray bmp32 = bmp(solid(32, QImage::Format_RGB32));
-    const QByteArray list = ListToJson(sampleList());
+    const QByteArray list = listToJson(sampleList());
     const bool written =
         writeSeed(root + "/fuzz_pe_icon/two_entries.exe", intact) &&
         writeSeed(root + "/fuzz_pe_icon/one_16x16_entry.exe", single.toByteArray()) &&
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         writeSeed(root + "/fuzz_ficon/mono_8x8.bmp", bmp(solid(8, QImage::Format_Mono))) &&
         writeSeed(root + "/fuzz_ficon/header_only.bmp", bmp32.left(54)) &&
         writeSeed(root + "/fuzz_import/list.json", list) &&
-        writeSeed(root + "/fuzz_import/repeating.json", ListToJson(repeatingList())) &&
+        writeSeed(root + "/fuzz_import/repeating.json", listToJson(repeatingList())) &&
         writeSeed(root + "/fuzz_import/truncated.json", list.left(list.size() / 2)) &&
         writeSeed(root + "/fuzz_import/newer_version.json",
                   QByteArray(list).replace("\"version\": 1", "\"version\": 2")) &&

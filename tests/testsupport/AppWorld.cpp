@@ -1,7 +1,7 @@
 #include "AppWorld.h"
 
-#include "ShortCutRecord.h"
-#include "uUiKit.h"
+#include "ShortcutRecord.h"
+#include "UiKit.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -11,59 +11,59 @@
 AppWorld::AppWorld() {
     UiTestHooks::enable();
     UiTestHooks::reset();
-    dm = new Tdm;
-    dm->DataModuleCreate();
+    g_store = new ShortcutStore;
+    store().open();
 }
 
 AppWorld::~AppWorld() {
     closeWindow();
-    delete dm;
-    dm = nullptr;
+    delete g_store;
+    g_store = nullptr;
 }
 
 void AppWorld::openWindow() {
     closeWindow();
-    frmMain = new TfrmMain;
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    mainWindow = new MainWindow;
+    mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow));
 }
 
 void AppWorld::closeWindow() {
-    delete frmMain;
-    frmMain = nullptr;
+    delete mainWindow;
+    mainWindow = nullptr;
 }
 
 void AppWorld::addGroup(const QString& name, int imageIndex) {
-    TQShortCutGroup group;
-    group.GroupName = name;
-    group.ImageIndex = imageIndex;
-    dm->AddGroup(group);
+    Category group;
+    group.categoryName = name;
+    group.pictureIndex = imageIndex;
+    store().addCategory(group);
 }
 
 void AppWorld::addGroupTabs(const QStringList& names) {
     for (const QString& name : names)
         addGroup(name);
-    frmMain->LoadGroupTabs();
+    mainWindow->loadCategoryTabs();
 }
 
 void AppWorld::addShortCut(const QString& group, const QString& display, const QString& fileName,
                            const QString& parameters, const QImage& icon) {
-    TQShortCut shortCut = shortCutRecord(group, display, fileName, parameters, icon);
-    dm->AddShortCut(shortCut);
+    Shortcut shortCut = shortCutRecord(group, display, fileName, parameters, icon);
+    store().addShortcut(shortCut);
 }
 
 QListWidget* AppWorld::tabs() const {
-    return frmMain->findChild<QListWidget*>("RzTabControl1");
+    return mainWindow->findChild<QListWidget*>("categoryTabs");
 }
 
 QListWidget* AppWorld::list() const {
-    return frmMain->findChild<QListWidget*>("RzListView1");
+    return mainWindow->findChild<QListWidget*>("shortcutList");
 }
 
 void AppWorld::clickTab(const QString& group) {
     QList<QListWidgetItem*> found;
     for (int row = 0; row < tabs()->count(); ++row)
-        if (tabs()->item(row)->data(TfrmMain::GroupNameRole).toString() == group)
+        if (tabs()->item(row)->data(MainWindow::CategoryNameRole).toString() == group)
             found.append(tabs()->item(row));
     QCOMPARE(found.size(), 1);
     tabs()->scrollToItem(found.first());
@@ -101,25 +101,25 @@ void AppWorldTest::cleanup() {
 }
 
 QString statusText() {
-    return widget<QLabel>(*frmMain, "RzStatusPane1")->text();
+    return widget<QLabel>(*mainWindow, "statusLabel")->text();
 }
 
-TQShortCutGroupList storedGroups() {
-    TQShortCutGroupList groups;
-    dm->LoadGroups(groups);
+CategoryList storedGroups() {
+    CategoryList groups;
+    store().loadCategories(groups);
     return groups;
 }
 
 QStringList storedGroupNames() {
     QStringList names;
-    for (const TQShortCutGroup& group : storedGroups())
-        names.append(group.GroupName);
+    for (const Category& group : storedGroups())
+        names.append(group.categoryName);
     return names;
 }
 
-TQShortCutList storedShortCuts(const QString& group) {
-    TQShortCutList shortCuts;
-    dm->LoadShortCuts(group, shortCuts);
+ShortcutList storedShortCuts(const QString& group) {
+    ShortcutList shortCuts;
+    store().loadShortcuts(group, shortCuts);
     return shortCuts;
 }
 
@@ -141,19 +141,20 @@ QString pixelsOf(const QImage& image) {
 
 } // namespace
 
-QStringList listContents(const Tdm& store) {
+QStringList listContents(const ShortcutStore& store) {
     QStringList lines;
-    TQShortCutGroupList groups;
-    store.LoadGroups(groups);
-    for (const TQShortCutGroup& group : groups)
-        lines
-            << QStringLiteral("category %1 picture %2").arg(group.GroupName).arg(group.ImageIndex);
-    TQShortCutList shortCuts;
-    store.LoadAllShortCuts(shortCuts);
-    for (const TQShortCut& shortCut : shortCuts)
+    CategoryList groups;
+    store.loadCategories(groups);
+    for (const Category& group : groups)
+        lines << QStringLiteral("category %1 picture %2")
+                     .arg(group.categoryName)
+                     .arg(group.pictureIndex);
+    ShortcutList shortCuts;
+    store.loadAllShortcuts(shortCuts);
+    for (const Shortcut& shortCut : shortCuts)
         lines << QStringLiteral("shortcut %1 | %2 | %3 | %4 | %5")
-                     .arg(shortCut.GroupName, shortCut.DisplayName, shortCut.FileName,
-                          shortCut.Parameters, pixelsOf(shortCut.IconBitmap));
+                     .arg(shortCut.categoryName, shortCut.displayName, shortCut.fileName,
+                          shortCut.parameters, pixelsOf(shortCut.icon));
     return lines;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DialogDriver.h"
+#include "MainWindow.h"
+#include "ShortcutStore.h"
 #include "TestSupport.h"
-#include "uDataModule.h"
-#include "uFrmMain.h"
 
 #include <QImage>
 #include <QListWidget>
@@ -59,13 +59,13 @@ protected slots:
 QString statusText();
 
 // What the store holds now.
-TQShortCutGroupList storedGroups();
+CategoryList storedGroups();
 QStringList storedGroupNames();
-TQShortCutList storedShortCuts(const QString& group);
+ShortcutList storedShortCuts(const QString& group);
 // Everything `store` holds, one line per category (in tab order) and per shortcut (those of
 // deleted categories too), icons by their pixels: two lists compare equal exactly when
 // the stores hold the same.
-QStringList listContents(const Tdm& store);
+QStringList listContents(const ShortcutStore& store);
 
 // A 32x32 picture of one colour, for icons in tests.
 QImage solidIcon(QRgb colour);

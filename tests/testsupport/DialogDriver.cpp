@@ -1,6 +1,6 @@
 #include "DialogDriver.h"
 
-#include "uUiKit.h"
+#include "UiKit.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -8,8 +8,8 @@
 namespace {
 
 int press(QDialog& dialog, QDialogButtonBox::StandardButton which) {
-    widget<QDialogButtonBox>(dialog, "RzDialogButtons1")->button(which)->click();
-    return dialog.result() == QDialog::Accepted ? mrOk : mrCancel;
+    widget<QDialogButtonBox>(dialog, "buttonBar")->button(which)->click();
+    return dialog.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }
 
 } // namespace

@@ -12,7 +12,8 @@ template <typename T> T* widget(QWidget& parent, const char* name) {
     return found;
 }
 
-// Press the real OK or Cancel button of the dialog's RzDialogButtons1. The result is what
-// ShowModal would answer: mrOk if the dialog closed accepted, otherwise mrCancel.
+// Press the real OK or Cancel button of the dialog's buttonBar. The result is what
+// execModal would answer: QDialog::Accepted if the dialog closed accepted, otherwise
+// QDialog::Rejected.
 int pressOk(QDialog& dialog);
 int pressCancel(QDialog& dialog);

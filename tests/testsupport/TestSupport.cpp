@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "KeldaError.h"
-#include "uStoreFiles.h"
+#include "StoreFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +26,12 @@ TestSandbox::~TestSandbox() {
 }
 
 StoreSandbox::StoreSandbox() {
-    dm = &store;
-    store.DataModuleCreate();
+    g_store = &store;
+    store.open();
 }
 
 StoreSandbox::~StoreSandbox() {
-    dm = nullptr;
+    g_store = nullptr;
 }
 
 QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& content) const {
@@ -157,13 +157,13 @@ QVariant rawSql(const QString& tableFile, const QString& statement) {
     return result;
 }
 
-QMap<QString, QByteArray> tableBytes(const Tdm& store) {
-    return {{"t_sc.dat", fileBytes(store.DataPath + "/t_sc.dat")},
-            {"t_scg.dat", fileBytes(store.DataPath + "/t_scg.dat")}};
+QMap<QString, QByteArray> tableBytes(const ShortcutStore& store) {
+    return {{"t_sc.dat", fileBytes(store.dataPath + "/t_sc.dat")},
+            {"t_scg.dat", fileBytes(store.dataPath + "/t_scg.dat")}};
 }
 
 TableLock::TableLock(const QString& tableFile)
-    : m_name(NextConnectionName(QStringLiteral("test_locker_"))) {
+    : m_name(nextConnectionName(QStringLiteral("test_locker_"))) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
     db.setDatabaseName(tableFile);
     db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DriveVariable.h"
 #include "PlatformLinux.h"
-#include "uDataModule.h"
-#include "uEnvironment.h"
+#include "ShortcutStore.h"
 
 #include <QMap>
 #include <QSemaphore>
@@ -107,19 +107,19 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Installs a fresh TEnvironment as Env for its lifetime.
+// Installs a fresh DriveVariable as driveVariable for its lifetime.
 class EnvScope {
 public:
-    EnvScope() { Env = &m_environment; }
-    ~EnvScope() { Env = nullptr; }
+    EnvScope() { driveVariable = &m_environment; }
+    ~EnvScope() { driveVariable = nullptr; }
     EnvScope(const EnvScope&) = delete;
     EnvScope& operator=(const EnvScope&) = delete;
 
 private:
-    TEnvironment m_environment;
+    DriveVariable m_environment;
 };
 
-// A sandbox with an environment and a store opened beside its executable, installed as dm
+// A sandbox with an environment and a store opened beside its executable, installed as g_store
 // for its lifetime.
 class StoreSandbox {
 public:
@@ -130,7 +130,7 @@ public:
 
     TestSandbox sandbox;
     EnvScope environment;
-    Tdm store;
+    ShortcutStore store;
 };
 
 // Writes an executable shell script that records its working folder (links resolved) and
@@ -184,7 +184,7 @@ private:
     QString m_name;
 };
 // The bytes of both table files of `store`, by file name.
-QMap<QString, QByteArray> tableBytes(const Tdm& store);
+QMap<QString, QByteArray> tableBytes(const ShortcutStore& store);
 
 // The message of the KeldaError that `operation` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& operation);

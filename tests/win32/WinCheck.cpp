@@ -775,7 +775,7 @@ void writeShellLink(const std::string& linkPath, const std::string& target,
     saved = saved && SUCCEEDED(link->SetPath(wide(target).c_str())) &&
             SUCCEEDED(link->SetArguments(arguments.c_str())) &&
             SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-            SUCCEEDED(file->Save(wide(linkPath).c_str(), TRUE));
+            SUCCEEDED(file->save(wide(linkPath).c_str(), TRUE));
     if (file)
         file->Release();
     if (link)

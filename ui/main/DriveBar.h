@@ -1,0 +1,31 @@
+#pragma once
+
+#include "DriveMove.h"
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+
+// The line above the shortcut list that says the program runs from another drive than the
+// one %removedrive% names, with the two answers. Shown only while there is a move to offer;
+// it blocks nothing, and nothing changes until one of its buttons is pressed.
+class DriveBar : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit DriveBar(QWidget* parent = nullptr);
+
+    // Shows the bar for `move`, or hides it when there is none.
+    void offer(const std::optional<DriveMove>& move);
+    const DriveMove& move() const { return m_move; }
+
+    QPushButton* useButton() const { return m_use; }
+    QPushButton* keepButton() const { return m_keep; }
+
+private:
+    QLabel* m_text;
+    QPushButton* m_use;
+    QPushButton* m_keep;
+    DriveMove m_move;
+};
