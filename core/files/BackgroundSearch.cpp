@@ -7,16 +7,6 @@
 
 #include <exception>
 
-QString SearchProgress::currentFolder() const {
-    const QMutexLocker lock(&m_mutex);
-    return m_folder;
-}
-
-void SearchProgress::enterFolder(const QString& folder) {
-    const QMutexLocker lock(&m_mutex);
-    m_folder = folder;
-}
-
 BackgroundSearch::BackgroundSearch(const QString& path, const QString& mask, int depth,
                                    QObject* parent)
     : QObject(parent), m_path(path), m_mask(mask), m_depth(depth) {}

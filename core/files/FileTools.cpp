@@ -1,9 +1,9 @@
 #include "FileTools.h"
 
-#include "BackgroundSearch.h"
 #include "DriveVariable.h"
 #include "KeldaError.h"
 #include "Platform.h"
+#include "SearchProgress.h"
 
 #include <QCoreApplication>
 #include <QCursor>
