@@ -121,6 +121,22 @@ private slots:
         QCOMPARE(mainWindow->currentCategoryName(), QString("A"));
     }
 
+    // A name of the import's limit reaches the question cut in its middle with both ends in
+    // sight: a box of thousands of characters would be taller than any screen.
+    void deleteQuestionOfALongNameFitsTheScreen() {
+        CommandWorld w;
+        const QString name = "head" + QString(4000, QChar(0x540d)) + "tail";
+        w.world.addGroup(name);
+        w.showGroup(name);
+        queueAnswers({QMessageBox::No});
+        mainWindow->removeCategory();
+        const QString question = shownMessages().value(0).first;
+        QCOMPARE(question.size(), 2 * MaxShownPathLength + 1);
+        QVERIFY2(question.startsWith("确定要删除分类[head") && question.endsWith("tail]"),
+                 qPrintable(question.left(40) + question.right(40)));
+        QCOMPARE(storedGroupNames(), QStringList({name}));
+    }
+
     void deleteCategoryKeepsItsShortCutsForALaterOne() {
         CommandWorld w;
         w.world.addGroup("A");

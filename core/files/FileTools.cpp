@@ -206,15 +206,19 @@ QString shownText(const QString& text, int maxLength) {
 }
 
 QString shownPath(const QString& path) {
-    if (path.size() <= MaxShownPathLength)
-        return path;
-    int head = MaxShownPathLength / 2;
-    if (path.at(head - 1).isHighSurrogate())
+    return shownMiddle(path, MaxShownPathLength);
+}
+
+QString shownMiddle(const QString& text, int maxLength) {
+    if (text.size() <= maxLength)
+        return text;
+    int head = maxLength / 2;
+    if (text.at(head - 1).isHighSurrogate())
         --head;
-    int tail = MaxShownPathLength - head;
-    if (path.at(path.size() - tail).isLowSurrogate())
+    int tail = maxLength - head;
+    if (text.at(text.size() - tail).isLowSurrogate())
         --tail;
-    return path.left(head) + Ellipsis + path.right(tail);
+    return text.left(head) + Ellipsis + text.right(tail);
 }
 
 void launchProgram(const QString& fileName, const QString& parameters) {

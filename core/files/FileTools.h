@@ -34,6 +34,9 @@ constexpr int MaxShownPathLength = 260;
 // The path as shown: beyond MaxShownPathLength characters its middle gives way to "…", so the
 // drive and the file name stay in sight.
 QString shownPath(const QString& path);
+// Any text as shown with its ends in sight: beyond `maxLength` characters its middle gives way
+// to "…", never inside a surrogate pair.
+QString shownMiddle(const QString& text, int maxLength);
 // The most characters of one line of the status bar; it holds a name, a path and parameters.
 constexpr int MaxShownStatusLength = 600;
 // Any text as shown: after `maxLength` characters it is cut, never inside a surrogate pair,

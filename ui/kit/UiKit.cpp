@@ -54,6 +54,18 @@ template <typename T> T takeQueued(QQueue<T>& queue, const char* what) {
     return queue.dequeue();
 }
 
+// The most characters of one line of a box: a name or path of thousands of characters would
+// make the box taller and wider than any screen.
+constexpr int MaxShownBoxLineLength = 2 * MaxShownPathLength;
+
+// Each line of a box's text keeps its ends; the middle of a longer line gives way to "…".
+QString shownBoxText(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = shownMiddle(line, MaxShownBoxLineLength);
+    return lines.join(QLatin1Char('\n'));
+}
+
 int recordOk(const QString& text, int type) {
     hooks().shown.append({text, type});
     return QMessageBox::Ok;
@@ -103,7 +115,7 @@ std::unique_ptr<QMessageBox> messageBox(QMessageBox::Icon icon, const QString& c
                                         const QString& text, QMessageBox::StandardButtons buttons) {
     auto box = std::make_unique<QMessageBox>(icon, caption, QString(), buttons);
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    box->setText(shownBoxText(text));
     return box;
 }
 
@@ -119,8 +131,8 @@ int showMessage(const QString& text, QMessageBox::Icon type, QMessageBox::Standa
                 QMessageBox::StandardButton defaultAnswer) {
     if (hooks().enabled)
         return buttons == (QMessageBox::Yes | QMessageBox::No)
-                   ? recordAndAnswer(text, type, defaultAnswer)
-                   : recordOk(text, type);
+                   ? recordAndAnswer(shownBoxText(text), type, defaultAnswer)
+                   : recordOk(shownBoxText(text), type);
     if (buttons == (QMessageBox::Yes | QMessageBox::No))
         return questionBox(text, type, defaultAnswer)->exec() == QMessageBox::Yes ? QMessageBox::Yes
                                                                                   : QMessageBox::No;
@@ -130,7 +142,7 @@ int showMessage(const QString& text, QMessageBox::Icon type, QMessageBox::Standa
 
 void showPlainMessage(const QString& text) {
     if (hooks().enabled) {
-        recordOk(text, -1);
+        recordOk(shownBoxText(text), -1);
         return;
     }
     showBox(QMessageBox::NoIcon, QApplication::applicationName(), text);
