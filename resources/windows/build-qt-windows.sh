@@ -57,6 +57,11 @@ qt_options=(
     -DFEATURE_tabletevent=OFF
     -DFEATURE_vulkan=OFF
     -DFEATURE_direct2d=OFF
+    # Qt builds its DirectWrite font database only with Direct2D; without this the windows
+    # plug-in asks for it anyway and does not link. GDI draws the fonts.
+    -DFEATURE_directwrite3=OFF
+    -DFEATURE_jpeg=OFF
+    -DFEATURE_gif=OFF
     -DFEATURE_style_windows=ON
     -DFEATURE_style_windowsvista=ON
     -DFEATURE_style_fusion=ON
