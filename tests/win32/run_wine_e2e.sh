@@ -6,7 +6,8 @@
 # %removedrive%\... by the replace button; the shortcut starts a small Windows program in its
 # own folder with its parameters; the options write K:\autorun.inf and set and clear the Run
 # value; a second start raises the first and ends with 0; a list changed on Linux with
-# %removedrive%/ paths launches; a damaged table is refused and left byte-identical.
+# %removedrive%/ paths launches; with the settings on the drive a session leaves nothing in
+# the registry; a damaged table is refused and left byte-identical.
 # Screenshots of the main window, a dialog and the tray menu, in Chinese and in English, go
 # to <work folder>/wine-e2e/shots/.
 # Usage: run_wine_e2e.sh <KELDA-windows folder> <work folder>
@@ -252,6 +253,32 @@ sleep 1
 shot tray-en
 xdotool key Escape
 quit_kelda
+
+# --- no trace on the host: with portable=1 in K:\KELDA\data\kelda.ini, a whole session
+# (start, a launch, the options' OK, the end) writes nothing to the registry.
+host_traces() {
+    local key
+    for key in 'HKLM\Software\kelda' 'HKCU\Software\kelda'; do
+        wine reg query "$key" 2>/dev/null | tr -d '\r' | grep -i 'REG_'
+    done
+    wine reg query 'HKCU\Environment' /v removedrive 2>/dev/null | tr -d '\r' | grep -i 'REG_'
+}
+wine reg delete 'HKLM\Software\kelda' /f >/dev/null 2>&1
+wine reg delete 'HKCU\Software\kelda' /f >/dev/null 2>&1
+wine reg delete 'HKCU\Environment' /v removedrive /f >/dev/null 2>&1
+[ -z "$(host_traces)" ] || fail "the registry kept KELDA's values before the no-trace session"
+printf '[SOFTWARE]\r\nkelda\\portable=1\r\nkelda\\language=en\r\n' >"$stick/KELDA/data/kelda.ini"
+start_kelda
+wait_for 60 main_window || fail "no main window with the settings on the drive"
+launch_through_find linux
+options_en
+xdotool key Return
+sleep 2
+quit_kelda
+traces=$(host_traces)
+[ -z "$traces" ] || fail "the no-trace session wrote to the registry: $traces"
+grep -qi 'removedrive=K:' "$stick/KELDA/data/kelda.ini" ||
+    fail "the drive was not recorded in K:\\KELDA\\data\\kelda.ini"
 
 # --- a damaged table: refused, and left as it was
 printf 'this is no table' | dd of="$stick/KELDA/data/t_sc.dat" bs=1 seek=0 conv=notrunc 2>/dev/null
