@@ -10,7 +10,7 @@
 // program and of the Windows checks alike.
 namespace icowriter {
 
-struct picture {
+struct Picture {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> argb; // 0xAARRGGBB, straight alpha, top row first
@@ -21,7 +21,7 @@ inline void put(std::vector<std::uint8_t>& out, std::uint32_t value, int length)
         out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
-inline std::vector<std::uint8_t> entryImage(const picture& picture) {
+inline std::vector<std::uint8_t> entryImage(const Picture& picture) {
     const int maskRowBytes = (picture.width + 31) / 32 * 4;
     std::vector<std::uint8_t> mask(std::size_t(maskRowBytes) * std::size_t(picture.height), 0);
     std::vector<std::uint8_t> out;
@@ -46,9 +46,9 @@ inline std::vector<std::uint8_t> entryImage(const picture& picture) {
     return out;
 }
 
-inline std::vector<std::uint8_t> icoFile(const std::vector<picture>& pictures) {
+inline std::vector<std::uint8_t> icoFile(const std::vector<Picture>& pictures) {
     std::vector<std::vector<std::uint8_t>> images;
-    for (const picture& picture : pictures)
+    for (const Picture& picture : pictures)
         images.push_back(entryImage(picture));
     std::vector<std::uint8_t> ico;
     put(ico, 0, 2); // reserved
@@ -72,7 +72,7 @@ inline std::vector<std::uint8_t> icoFile(const std::vector<picture>& pictures) {
 
 // Writes the .ico file of the pictures to `path`; false when any step fails. The file is closed
 // whatever happens.
-inline bool writeFile(const char* path, const std::vector<picture>& pictures) {
+inline bool writeFile(const char* path, const std::vector<Picture>& pictures) {
     const std::vector<std::uint8_t> ico = icoFile(pictures);
     std::FILE* file = std::fopen(path, "wb");
     if (!file)

@@ -146,7 +146,7 @@ public:
     }
 
 private:
-    struct run {
+    struct Run {
         char32_t first;
         int count;
         int firstCharSet;
@@ -199,7 +199,7 @@ private:
     std::map<std::vector<int>, int> m_setOffsets;
     std::vector<int> m_sets;
     std::vector<int> m_charSets;
-    std::vector<run> m_runs;
+    std::vector<Run> m_runs;
 };
 
 } // namespace

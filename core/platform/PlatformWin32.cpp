@@ -502,7 +502,7 @@ ShortcutTarget loadShellLink(const std::wstring& path) {
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 link.out())) ||
         FAILED(link->QueryInterface(IID_IPersistFile, file.out())) ||
-        FAILED(file->load(path.c_str(), STGM_READ)))
+        FAILED(file->Load(path.c_str(), STGM_READ)))
         return target;
     std::wstring buffer(32768, L'\0');
     if (link->GetPath(buffer.data(), int(buffer.size()), nullptr, 0) == S_OK)

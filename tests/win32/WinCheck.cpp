@@ -670,6 +670,64 @@ void deleteTreeLeavesMountedVolume() {
                                                               "mount point were left");
 }
 
+// --- links planted on the stick. Wine makes no Windows link (CreateSymbolicLinkW does nothing
+// there), but shows a Unix link to a folder as a reparse point: wincheck.sh plants such links,
+// and autorun.inf as a link to a file, in links\ before the checks run.
+
+std::string plantedLinks() {
+    const std::string links = checkFolder() + "\\links";
+    if (!exists(links + "\\outside\\keep.txt"))
+        throw CheckSkipped("no links planted in " + links);
+    return links;
+}
+
+// What lies outside, reached only through the links: every check ends with it whole.
+void checkOutsideWhole(const std::string& links) {
+    check(readTextFile(links + "\\outside\\keep.txt") == std::optional<std::string>("keep"),
+          "a file outside, behind a link, was changed or deleted");
+    check(readTextFile(links + "\\outside\\profile.txt") == std::optional<std::string>("profile"),
+          "the file behind the autorun.inf link was changed or deleted");
+}
+
+void backupCleanUpNeverFollowsALink() {
+    const std::string links = plantedLinks();
+    Win32Platform system;
+    const std::string linkedBackup = links + "\\backup\\x.partial";
+    check(attributesOf(linkedBackup) & FILE_ATTRIBUTE_REPARSE_POINT,
+          "wine does not show the planted folder link as a reparse point");
+    check(!system.isRealFolder(linkedBackup), "a link to a folder counted as a real folder");
+    check(!system.removeOwnFolder(linkedBackup), "a link was removed as a backup folder");
+    // Windows removes the link inside as an entry and then the folder; wine cannot remove a
+    // Unix link through RemoveDirectoryW, so there the link and its folder stay.
+    system.removeOwnFolder(links + "\\backup\\2026-01-01_00-00-00");
+    check(!exists(links + "\\backup\\2026-01-01_00-00-00\\t_sc.dat"),
+          "the backup's own file was left");
+    checkOutsideWhole(links);
+}
+
+void autorunLinkIsReplacedNotFollowed() {
+    const std::string links = plantedLinks();
+    const std::string autorun = links + "\\drive\\autorun.inf";
+    const FileReplacement written = Win32Platform().replaceRegularFile(autorun, "[autorun]\r\n");
+    check(written.outcome == FileReplacement::Written, "autorun.inf was not written");
+    check(readTextFile(autorun) == std::optional<std::string>("[autorun]\r\n"),
+          "autorun.inf does not hold what was written");
+    checkOutsideWhole(links);
+}
+
+void deleteTreeNeverFollowsALink() {
+    const std::string links = plantedLinks();
+    Win32Platform system;
+    system.deleteFolderTree(links + "\\tree\\deleted");
+    check(!exists(links + "\\tree\\deleted\\a.exe"), "the tree's own file was left");
+    checkOutsideWhole(links);
+    std::unique_ptr<HeldFolder> held = system.holdFolder(links + "\\tree\\held");
+    check(held != nullptr, "the folder could not be held");
+    held->deleteTree();
+    check(!exists(links + "\\tree\\held\\a.exe"), "the held tree's own file was left");
+    checkOutsideWhole(links);
+}
+
 // --- folders the physical delete keeps
 
 std::string knownFolderPath(REFKNOWNFOLDERID id) {
@@ -775,7 +833,7 @@ void writeShellLink(const std::string& linkPath, const std::string& target,
     saved = saved && SUCCEEDED(link->SetPath(wide(target).c_str())) &&
             SUCCEEDED(link->SetArguments(arguments.c_str())) &&
             SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-            SUCCEEDED(file->save(wide(linkPath).c_str(), TRUE));
+            SUCCEEDED(file->Save(wide(linkPath).c_str(), TRUE));
     if (file)
         file->Release();
     if (link)
@@ -846,6 +904,12 @@ const Case Cases[] = {
      deleteTreeLeavesReadOnlyFileAndItsFolders},
     {"DeleteTree refuses a missing folder and a file", deleteTreeRefusesWhatIsNoFolder},
     {"DeleteTree leaves a volume mounted in a folder whole", deleteTreeLeavesMountedVolume},
+    {"DeleteTree and the held folder's delete remove a planted link, never what it names",
+     deleteTreeNeverFollowsALink},
+    {"backup clean-up: a link in data\\backup is no backup, a link inside one is not followed",
+     backupCleanUpNeverFollowsALink},
+    {"autorun.inf planted as a link is replaced; the file it names stays as it was",
+     autorunLinkIsReplacedNotFollowed},
     {"drive roots, system, user and KELDA's own folders are kept from the physical delete",
      protectedFoldersRecognised},
     {"kelda.exe's resources carry the application icon at every size", applicationIconInResources},

@@ -223,8 +223,8 @@ quit_kelda
 python3 - "$stick/KELDA/data/t_sc.dat" <<'EOF' || fail "cannot change the list on Linux"
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-db.execute("UPDATE t_sc SET fileName = '%removedrive%/Apps/Probe/probe.exe',"
-           " parameters = 'from linux', SCTEXT = 'Linux probe'")
+db.execute("UPDATE t_sc SET FileName = '%removedrive%/Apps/Probe/probe.exe',"
+           " Parameters = 'from linux', SCTEXT = 'Linux probe'")
 db.commit()
 EOF
 start_kelda

@@ -51,6 +51,25 @@ wine wineboot --init >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
 wineserver -w
 
+# Links as a stick written on Linux may carry them, each naming what lies outside: a backup
+# folder, a link inside a backup, autorun.inf, a link inside folders to be deleted. Wine shows
+# a Unix link to a folder as a reparse point, as Windows shows its own links; a link to a file
+# it shows as that file (and deletes that file through it), which Windows never does: a file
+# link there is a reparse point, deleted as itself. So inside the trees only folder links.
+links=$out/links
+mkdir -p "$links/outside" "$links/backup/2026-01-01_00-00-00" "$links/drive" \
+    "$links/tree/deleted" "$links/tree/held"
+echo -n keep >"$links/outside/keep.txt"
+echo -n profile >"$links/outside/profile.txt"
+ln -s "$links/outside" "$links/backup/x.partial"
+ln -s "$links/outside" "$links/backup/2026-01-01_00-00-00/inner"
+echo -n x >"$links/backup/2026-01-01_00-00-00/t_sc.dat"
+ln -s "$links/outside/profile.txt" "$links/drive/autorun.inf"
+for tree in deleted held; do
+    echo -n x >"$links/tree/$tree/a.exe"
+    ln -s "$links/outside" "$links/tree/$tree/folder-link"
+done
+
 status=0
 timeout 150 wine "$out/wincheck.exe" || status=$?
 wineserver -k 2>/dev/null || true
