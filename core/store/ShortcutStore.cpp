@@ -8,7 +8,6 @@
 #include "StoreFiles.h"
 #include "StoredPicture.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -137,17 +136,6 @@ void executeSingleRow(const QSqlDatabase& db, const QString& statement,
     transaction.commit();
 }
 
-// An empty picture is an empty blob, not NULL.
-QByteArray bmpFileImage(const QImage& image) {
-    QByteArray bytes("");
-    if (image.isNull())
-        return bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
-
 // A null text would be bound as NULL: every path stores no parameters as an empty text.
 QString textOrEmpty(const QString& text) {
     return text.isNull() ? QStringLiteral("") : text;
@@ -160,7 +148,7 @@ void insertShortCut(const QSqlDatabase& db, const Shortcut& shortCut) {
     query.addBindValue(shortCut.displayName);
     query.addBindValue(shortCut.fileName);
     query.addBindValue(textOrEmpty(shortCut.parameters));
-    query.addBindValue(bmpFileImage(shortCut.icon));
+    query.addBindValue(bmpFromPicture(shortCut.icon));
     execute(query);
 }
 
