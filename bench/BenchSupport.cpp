@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
-#include <QBuffer>
+#include "StoredPicture.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,14 +33,6 @@ std::vector<FigureResult>& figures() {
 
 QString unquoted(const QString& table) {
     return table.startsWith('"') ? table.mid(1, table.size() - 2) : table;
-}
-
-QByteArray bmpFileImage(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
 }
 
 // A connection of its own on one table file, for bulk writes the store has no operation for.
@@ -209,7 +202,7 @@ void storeShortCuts(const QString& shortCutTable, const QStringList& groups, con
         insert.addBindValue(programs[i].displayName);
         insert.addBindValue(path);
         insert.addBindValue(program ? QStringLiteral("-portable") : QString());
-        insert.addBindValue(program ? bmpFileImage(programIcon(i)) : QByteArray());
+        insert.addBindValue(bmpFromPicture(program ? programIcon(i) : QImage()));
         TableWriter::run(insert);
     }
     writer.commit();

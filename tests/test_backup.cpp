@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -82,6 +83,15 @@ void scribble(const QString& path, qint64 offset, qint64 length) {
     file.write(QByteArray(length, '\x5a'));
 }
 
+// A failure told in the interface's words: what is left once the paths under `root` and
+// the program's name are taken out holds no Latin word, such as the engine's English.
+void verifyToldInWords(const QString& error, const QString& root) {
+    QString words = error;
+    words.remove(QRegularExpression(QRegularExpression::escape(root) + "[^：（）。，\\s]*"));
+    words.remove("KELDA");
+    QVERIFY2(!words.contains(QRegularExpression("[A-Za-z]{2,}")), qPrintable(error));
+}
+
 using StoreStep = std::function<void(BackupWorld&)>;
 
 } // namespace
@@ -101,6 +111,8 @@ private slots:
     void failingBackupLeavesTablesUntouched();
     void backupToFullOrReadOnlyDriveFails_data();
     void backupToFullOrReadOnlyDriveFails();
+    void backupOfHeldOrDamagedTableNamesTheTable_data();
+    void backupOfHeldOrDamagedTableNamesTheTable();
     void idleBackupReportsAFailureOnce();
     void listShowsCountsNewestFirst();
     void restoreRoundTrip();
@@ -278,12 +290,18 @@ void TestBackup::failingBackupLeavesTablesUntouched() {
 
 void TestBackup::backupToFullOrReadOnlyDriveFails_data() {
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("full drive") << false;
-    QTest::newRow("read-only drive") << true;
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full drive") << false << "/backup/2026-12-11_12-00-00.partial/t_sc.dat："
+                                << "驱动器已满";
+    QTest::newRow("read-only drive") << true << "/backup"
+                                     << "无法创建文件夹";
 }
 
 void TestBackup::backupToFullOrReadOnlyDriveFails() {
     QFETCH(bool, readOnly);
+    QFETCH(QString, named);
+    QFETCH(QString, reason);
     TestSandbox outer;
     const TestMount drive = TestMount::tmpfs(outer.root() + "/stick", "2m");
     if (!drive.isMounted())
@@ -310,11 +328,45 @@ void TestBackup::backupToFullOrReadOnlyDriveFails() {
         const QByteArray groups = fileBytes(world.store.dataPath + "/t_scg.dat");
 
         const QString error = errorOf([&] { backups.backUpIfDue(Noon); });
-        QVERIFY2(error.startsWith("备份失败："), qPrintable(error));
+        QVERIFY2(error.startsWith("备份失败：") && error.contains(reason) &&
+                     error.contains(world.store.dataPath + named),
+                 qPrintable(error));
+        verifyToldInWords(error, outer.root());
         QCOMPARE(fileBytes(world.store.dataPath + "/t_sc.dat"), shortCuts);
         QCOMPARE(fileBytes(world.store.dataPath + "/t_scg.dat"), groups);
         QVERIFY(QDir(backups.folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
+}
+
+void TestBackup::backupOfHeldOrDamagedTableNamesTheTable_data() {
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("held by another program") << false << "另一个程序";
+    QTest::newRow("damaged") << true << "已损坏";
+}
+
+// A table the engine cannot copy is named, in words, as the store names it: not the copy.
+void TestBackup::backupOfHeldOrDamagedTableNamesTheTable() {
+    QFETCH(bool, damaged);
+    QFETCH(QString, reason);
+    BackupWorld world;
+    world.fill({"工具"});
+    const QString table = world.table("t_sc.dat");
+    if (damaged)
+        QVERIFY(!writeWithDamagedPage(world.dataDir(), "t_sc.dat").isEmpty());
+    const QByteArray before = fileBytes(table);
+
+    QString error;
+    {
+        std::unique_ptr<TableLock> lock(damaged ? nullptr : new TableLock(table));
+        error = errorOf([&] { world.backups().backUpIfDue(Noon); });
+    }
+    QVERIFY2(error.startsWith("备份失败：") && error.contains(reason) && error.contains(table) &&
+                 !error.contains("/backup/"),
+             qPrintable(error));
+    verifyToldInWords(error, world.sandbox.root());
+    QCOMPARE(fileBytes(table), before);
+    QCOMPARE(world.backupNames(), QStringList());
 }
 
 void TestBackup::idleBackupReportsAFailureOnce() {

@@ -1,4 +1,5 @@
 #include "AppWorld.h"
+#include "Backups.h"
 #include "SearchDialog.h"
 #include "UiKit.h"
 
@@ -297,6 +298,35 @@ private slots:
         QCOMPARE(statusText(), QString("批量处理文件结束。"));
         // The selected category shows what the batch added to it.
         QCOMPARE(m_world->listCaptions(), (QStringList{"known", "fresh"}));
+    }
+
+    // Damage that the start could not see is found before the batch writes its first row: the
+    // offer to restore that any damage found while running gets (declined here), no editor,
+    // and the table file as it was, refused from then on.
+    void damagedTableIsToldBeforeTheBatchAdds() {
+        const QString find = makeFile("a.exe");
+        const QString dataDir = m_world->sandbox.exeDir() + "/data";
+        QVERIFY(Backups(dataDir).backUpIfDue());
+        store().close();
+        const QByteArray damaged = writeWithDamagedPage(dataDir, "t_sc.dat");
+        QVERIFY(!damaged.isEmpty());
+        store().reopen();
+        queueSearchOf(folder());
+        UiTestHooks::queueAnswer(QMessageBox::Yes);
+        UiTestHooks::queueAnswer(QMessageBox::No);
+
+        guarded([] { mainWindow->searchFolders(); });
+
+        QCOMPARE(messages().size(), 3);
+        const QString offer = messages()[1].text;
+        QCOMPARE(messages()[1].type, int(QMessageBox::Critical));
+        QVERIFY2(offer.contains(dataDir + "/t_sc.dat") && offer.contains("已损坏") &&
+                     offer.contains("没有写入") && offer.contains("恢复t_sc.dat"),
+                 qPrintable(offer));
+        QCOMPARE(messages()[2].type, -2);
+        QCOMPARE(fileBytes(dataDir + "/t_sc.dat"), damaged);
+        QVERIFY(!store().isOpen());
+        QVERIFY(errorOf([&find] { store().shortcutExists(find); }).contains("已损坏"));
     }
 
     // Without a current category the editor falls back to the first one, so nothing is

@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -117,6 +119,16 @@ private:
     qint64 m_launched = 0;
 };
 
+// Whether a lock on the file now at `path` is held by an open file other than a fresh one.
+bool fileAtPathIsLocked(const QString& path) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return locked;
+}
+
 QString pathInSandbox(const TestSandbox& sandbox, QString path) {
     return path.replace("<sandbox>", sandbox.root());
 }
@@ -142,6 +154,8 @@ private slots:
     void runAtStartPresenceFollowsFile();
     void singleInstanceHeldForTheRun();
     void lockFileReplacedMeanwhileIsLeftAtExit();
+    void lockFileSwappedWhileTakingIsNeverTheOneHeld_data();
+    void lockFileSwappedWhileTakingIsNeverTheOneHeld();
     void singleInstanceTakesOverWhatNoLiveInstanceHolds_data();
     void singleInstanceTakesOverWhatNoLiveInstanceHolds();
     void singleInstanceRespectsLiveInstanceAndTakesOverKilledOne();
@@ -380,6 +394,53 @@ void TestPlatformLinux::lockFileReplacedMeanwhileIsLeftAtExit() {
     QCOMPARE(InstanceLock::acquire(path.toStdString(), lock), InstanceLock::Outcome::Acquired);
     lock.reset();
     QVERIFY(!QFile::exists(path));
+}
+
+void TestPlatformLinux::lockFileSwappedWhileTakingIsNeverTheOneHeld_data() {
+    QTest::addColumn<QString>("swap");
+    QTest::addColumn<int>("swaps");
+    QTest::addColumn<bool>("acquired");
+    QTest::newRow("removed once") << "remove" << 1 << true;
+    QTest::newRow("re-created once") << "re-create" << 1 << true;
+    QTest::newRow("re-created five times") << "re-create" << 5 << true;
+    QTest::newRow("re-created every time") << "re-create" << 1000 << false;
+}
+
+// Another start may remove or re-create the lock file between our lock and our look at the
+// path: the lock taken is then on a file no one finds any more. It is given up and the file
+// now at the path is tried; a path that never holds still is refused, never reported held.
+void TestPlatformLinux::lockFileSwappedWhileTakingIsNeverTheOneHeld() {
+    QFETCH(QString, swap);
+    QFETCH(int, swaps);
+    QFETCH(bool, acquired);
+    TestSandbox sandbox;
+    const QString path = sandbox.root() + "/KELDA.lock";
+    int swapped = 0;
+    const auto swapLockFile = [&] {
+        if (swapped == swaps)
+            return;
+        ++swapped;
+        QVERIFY(QFile::remove(path));
+        if (swap == "re-create")
+            sandbox.writeFile("KELDA.lock", "another start's");
+    };
+    std::unique_ptr<InstanceLock> lock;
+
+    const InstanceLock::Outcome outcome =
+        InstanceLock::acquire(path.toStdString(), lock, swapLockFile);
+
+    QVERIFY(swapped > 0);
+    QCOMPARE(outcome,
+             acquired ? InstanceLock::Outcome::Acquired : InstanceLock::Outcome::Unavailable);
+    QCOMPARE(bool(lock), acquired);
+    QCOMPARE(fileAtPathIsLocked(path), acquired);
+    if (acquired) {
+        QVERIFY(readAll(path).startsWith(QByteArray::number(::getpid()) + "\nKELDA\n"));
+        lock.reset();
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QCOMPARE(readAll(path), QByteArray("another start's"));
+    }
 }
 
 void TestPlatformLinux::singleInstanceHeldForTheRun() {

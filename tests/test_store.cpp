@@ -130,45 +130,6 @@ QList<NamedOperation> operationsNeeding(const QString& tableFile) {
     };
 }
 
-// Both table files with 300 rows, one a page; in `tableFile` the leaf page of row 150 is
-// damaged while its header stays sound, so that the store opens it and meets the damage only
-// where it reads that page. The categories are named markedName(0) to markedName(299); the
-// shortcuts "000.bat" to "299.bat" are in category "g". Returns the damaged file's bytes.
-QString markedName(int row) {
-    return QString("<row%1>").arg(row, 3, 10, QChar('0')).repeated(400);
-}
-
-QByteArray writeWithDamagedPage(const StoreWorld& world, const QString& tableFile) {
-    const int rows = 300;
-    const QString path = world.dataDir() + "/" + tableFile;
-    ShortcutStore().open();
-    // One row per page, each page marked with its row's number; the categories get an index
-    // on their order, so that they too are read row by row.
-    const QString marked = "replace(hex(zeroblob(400)), '00', printf('<row%03d>', i))";
-    const QString numbers = QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
-                                    "n WHERE i < %1) ")
-                                .arg(rows - 1);
-    rawSql(world.shortCutFile(), numbers +
-                                     "INSERT INTO t_sc SELECT 'g', 'name', "
-                                     "printf('%03d.bat', i), '', CAST(" +
-                                     marked + " AS BLOB) FROM n");
-    rawSql(world.groupFile(), numbers + "INSERT INTO t_scg SELECT i, " + marked + ", 0 FROM n");
-    rawSql(world.groupFile(), "CREATE INDEX byOrder ON t_scg (groupindex)");
-    QByteArray bytes = fileBytes(path);
-    const int pageSize = 4096;
-    // The table's leaf page (type 13) that holds row 150; the key's index has a copy of it.
-    int damagedPage = 0;
-    for (qsizetype at = 0; (at = bytes.indexOf("<row150>", at + 1)) > 0 && !damagedPage;)
-        if (bytes[at / pageSize * pageSize] == '\x0D')
-            damagedPage = int(at / pageSize);
-    if (damagedPage == 0)
-        return {};
-    bytes[damagedPage * pageSize] = '\xA5'; // no page type
-    QFile::remove(path);
-    world.sandbox.writeFile("app/data/" + tableFile, bytes);
-    return bytes;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(StoreOperation)
@@ -665,7 +626,7 @@ void TestStore::readErrorPartWayIsReported() {
     QFETCH(ListReader, read);
     StoreWorld world;
     const QString path = world.dataDir() + "/" + tableFile;
-    const QByteArray bytes = writeWithDamagedPage(world, tableFile);
+    const QByteArray bytes = writeWithDamagedPage(world.dataDir(), tableFile);
 
     ShortcutStore& store = world.open();
     int delivered = -1;
@@ -732,7 +693,7 @@ void TestStore::writeOfManyRowsIsRefusedOnDamage() {
     QFETCH(StoreOperation, write);
     StoreWorld world;
     const QString path = world.dataDir() + "/" + tableFile;
-    const QByteArray damaged = writeWithDamagedPage(world, tableFile);
+    const QByteArray damaged = writeWithDamagedPage(world.dataDir(), tableFile);
     QVERIFY(!damaged.isEmpty());
     ShortcutStore& store = world.open();
     const QMap<QString, QByteArray> before = tableBytes(store);

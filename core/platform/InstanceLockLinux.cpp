@@ -49,7 +49,8 @@ InstanceLock::~InstanceLock() {
 }
 
 InstanceLock::Outcome InstanceLock::acquire(const std::string& path,
-                                            std::unique_ptr<InstanceLock>& lock) {
+                                            std::unique_ptr<InstanceLock>& lock,
+                                            const std::function<void()>& afterLocking) {
     for (int round = 0; round < MaxRounds; ++round) {
         // Close-on-exec: a program started later must not inherit the lock and outlive us
         // holding it. Non-blocking: a FIFO in its place must not stop the start.
@@ -74,6 +75,8 @@ InstanceLock::Outcome InstanceLock::acquire(const std::string& path,
                 continue;
             return error == EWOULDBLOCK ? Outcome::HeldByLiveInstance : Outcome::Unavailable;
         }
+        if (afterLocking)
+            afterLocking();
         // The previous holder may have removed the file between our open and our lock.
         struct stat named {};
         if (::stat(path.c_str(), &named) != 0 || !sameFile(opened, named)) {

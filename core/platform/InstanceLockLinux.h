@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,11 @@ public:
         Unavailable // the lock file can be neither used nor replaced
     };
 
-    // Takes the lock at `path`; `lock` holds it when the outcome is Acquired.
-    static Outcome acquire(const std::string& path, std::unique_ptr<InstanceLock>& lock);
+    // Takes the lock at `path`; `lock` holds it when the outcome is Acquired. `afterLocking` is
+    // for tests: it runs each time a file is locked, before that file is checked to still be
+    // the one at `path`, so a test can swap the file in that gap.
+    static Outcome acquire(const std::string& path, std::unique_ptr<InstanceLock>& lock,
+                           const std::function<void()>& afterLocking = {});
 
     // Removes the lock file, then releases the lock.
     ~InstanceLock();

@@ -206,9 +206,27 @@ void replaceFile(const QString& from, const QString& to) {
                                   QString::fromStdString(error.message())));
 }
 
-// The engine's consistent copy of a live file; the source is opened read-only.
+// The engine's consistent copy of a live file; the source is opened read-only. A failure is
+// told in the store's words, naming the copy when it could not be written, else the source.
 void engineCopy(const QString& source, const QString& target) {
-    FileConnection(source, FileConnection::ReadOnly).value("VACUUM INTO ?", {target});
+    try {
+        FileConnection(source, FileConnection::ReadOnly).value("VACUUM INTO ?", {target});
+    } catch (const EngineError& error) {
+        const QString from = QDir::toNativeSeparators(source);
+        const QString to = QDir::toNativeSeparators(target);
+        switch (error.fault()) {
+        case EngineFault::ReadOnly:
+        case EngineFault::Full:
+            throw KeldaError(ShortcutStore::engineFaultText(error, to));
+        case EngineFault::Damaged:
+        case EngineFault::Busy:
+            throw KeldaError(ShortcutStore::engineFaultText(error, from));
+        case EngineFault::Other:
+            break;
+        }
+        throw KeldaError(
+            Backups::tr("无法把 %1 复制为 %2：%3").arg(from, to, QString::fromUtf8(error.what())));
+    }
 }
 
 bool isRealFolder(const QString& path) {

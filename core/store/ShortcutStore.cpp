@@ -8,7 +8,6 @@
 #include "StoreFiles.h"
 #include "StoredPicture.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -137,17 +136,6 @@ void executeSingleRow(const QSqlDatabase& db, const QString& statement,
     transaction.commit();
 }
 
-// An empty picture is an empty blob, not NULL.
-QByteArray bmpFileImage(const QImage& image) {
-    QByteArray bytes("");
-    if (image.isNull())
-        return bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
-
 // A null text would be bound as NULL: every path stores no parameters as an empty text.
 QString textOrEmpty(const QString& text) {
     return text.isNull() ? QStringLiteral("") : text;
@@ -160,7 +148,7 @@ void insertShortCut(const QSqlDatabase& db, const Shortcut& shortCut) {
     query.addBindValue(shortCut.displayName);
     query.addBindValue(shortCut.fileName);
     query.addBindValue(textOrEmpty(shortCut.parameters));
-    query.addBindValue(bmpFileImage(shortCut.icon));
+    query.addBindValue(bmpFromPicture(shortCut.icon));
     execute(query);
 }
 
@@ -580,36 +568,39 @@ bool ShortcutStore::passesQuickCheck(Table table) const {
     }
 }
 
-// Names the files and what to do. Damage makes the store refuse the damaged files; the
-// error says that a restore may mend it.
-KeldaError ShortcutStore::translatedError(const EngineError& error, const Tables& tables) const {
+QString ShortcutStore::engineFaultText(const EngineError& error, const QString& paths) {
     switch (error.fault()) {
-    case EngineFault::Damaged: {
-        Tables damaged;
-        for (Table table : tables)
-            if (!passesQuickCheck(table))
-                damaged.append(table);
-        if (damaged.isEmpty())
-            damaged = tables;
-        const QString message =
-            damagedTableText(tablePaths(damaged), tr("KELDA 在使用时发现它已损坏"));
-        for (Table table : damaged)
-            refuseDamaged(table, message);
-        return KeldaError(message);
-    }
+    case EngineFault::Damaged:
+        return damagedTableText(paths, tr("KELDA 在使用时发现它已损坏"));
     case EngineFault::ReadOnly:
-        return KeldaError(tr("无法写入表文件 %1：文件、它所在的文件夹或驱动器不允许写入"
-                             "（也许有写保护）。列表没有改动。请去掉写保护后再试")
-                              .arg(tablePaths(tables)));
+        return tr("无法写入表文件 %1：文件、它所在的文件夹或驱动器不允许写入"
+                  "（也许有写保护）。列表没有改动。请去掉写保护后再试")
+            .arg(paths);
     case EngineFault::Full:
-        return KeldaError(tr("无法写入表文件 %1：驱动器已满。列表没有改动。请腾出空间后再试")
-                              .arg(tablePaths(tables)));
+        return tr("无法写入表文件 %1：驱动器已满。列表没有改动。请腾出空间后再试").arg(paths);
     case EngineFault::Busy:
-        return KeldaError(busyTableText(tablePaths(tables)));
+        return busyTableText(paths);
     case EngineFault::Other:
         break;
     }
-    return error;
+    return QString::fromUtf8(error.what());
+}
+
+// Names the files and what to do. Damage makes the store refuse the damaged files; the
+// error says that a restore may mend it.
+KeldaError ShortcutStore::translatedError(const EngineError& error, const Tables& tables) const {
+    if (error.fault() != EngineFault::Damaged)
+        return KeldaError(engineFaultText(error, tablePaths(tables)));
+    Tables damaged;
+    for (Table table : tables)
+        if (!passesQuickCheck(table))
+            damaged.append(table);
+    if (damaged.isEmpty())
+        damaged = tables;
+    const QString message = engineFaultText(error, tablePaths(damaged));
+    for (Table table : damaged)
+        refuseDamaged(table, message);
+    return KeldaError(message);
 }
 
 template <typename Operation>

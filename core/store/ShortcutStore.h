@@ -142,6 +142,10 @@ public:
     // throws StoreDamaged, naming the damaged files, which are refused from then on.
     void checkTables(const Tables& tables) const;
 
+    // The words every store operation uses for an engine failure on the files `paths`
+    // (damaged, read-only, full, held by another program); the engine's own for any other.
+    static QString engineFaultText(const EngineError& error, const QString& paths);
+
 private:
     void release();
     void loadPictures();

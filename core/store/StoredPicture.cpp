@@ -131,6 +131,16 @@ QImage scaledFromRows(const QByteArray& bytes, const BmpLayout& layout) {
 
 } // namespace
 
+QByteArray bmpFromPicture(const QImage& image) {
+    QByteArray bytes("");
+    if (image.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
 QImage pictureFromBmp(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return {};

@@ -261,6 +261,10 @@ The list has not changed.</translation>
         <translation>Cannot rename %1 to %2</translation>
     </message>
     <message>
+        <source>无法把 %1 复制为 %2：%3</source>
+        <translation>Cannot copy %1 to %2: %3</translation>
+    </message>
+    <message>
         <source>备份失败：%1</source>
         <translation>Backup failed: %1</translation>
     </message>

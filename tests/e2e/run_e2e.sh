@@ -13,7 +13,7 @@ set -u
 if [ "${1:-}" != --inside ]; then
     binary=${1:?usage: run_e2e.sh <kelda binary> [screenshot path]}
     shot=${2:-$PWD/e2e-shot.png}
-    for tool in xvfb-run openbox trayer xdotool xwininfo xprop; do
+    for tool in Xvfb openbox trayer xdotool xwininfo xprop; do
         command -v "$tool" >/dev/null && continue
         if [ "${CI:-}" = true ]; then
             echo "FAIL: $tool is not installed"
@@ -22,10 +22,7 @@ if [ "${1:-}" != --inside ]; then
         echo "SKIP: $tool is not installed"
         exit 77
     done
-    # A display number of our own, so that parallel runs do not race for the same one.
-    # -noreset: the server must not restart when a probing client disconnects.
-    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -noreset" \
-        timeout 60 bash "$0" --inside "$binary" "$shot"
+    exec timeout 60 bash "$0" --inside "$binary" "$shot"
 fi
 
 binary=$2
@@ -48,8 +45,8 @@ fail() {
     exit 1
 }
 
-# shellcheck source=wait_for.sh
-. "$(dirname "$0")/wait_for.sh"
+# shellcheck source=virtual_display.sh
+. "$(dirname "$0")/virtual_display.sh"
 
 # Nothing may touch the real home folder: every per-user location lies in the sandbox.
 mkdir -p "$work/app" "$work/config" "$work/runtime" "$work/cache" "$work/home"
@@ -85,6 +82,9 @@ click_icon() {
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click "$1"
 }
 
+start_virtual_display "$work" || fail "Xvfb did not start"
+display_pid=$virtual_display_pid
+pids+=("$display_pid")
 wait_for 5 xdotool getdisplaygeometry || fail "no X display"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
@@ -136,7 +136,7 @@ xdotool key Up Return
 wait_for 5 bash -c "! kill -0 $first" || fail "the tray menu's 退出 did not end the program"
 wait "$first"
 status=$?
-pids=("$wm_pid" "$trayer_pid")
+pids=("$display_pid" "$wm_pid" "$trayer_pid")
 [ "$status" -eq 0 ] || fail "the program ended with $status"
 
 mkdir -p "$XDG_CONFIG_HOME/kelda"

@@ -4,6 +4,7 @@
 // and the kept regression inputs. Each check returns nullptr when the input passed, else
 // what went wrong; a crash, a hang or a sanitizer report fails it too.
 
+#include "../testsupport/ShortcutRecord.h"
 #include "DrivePath.h"
 #include "DriveVariable.h"
 #include "FileTools.h"
@@ -118,6 +119,11 @@ inline const char* checkPeIcon(const std::uint8_t* data, std::size_t size) {
     return nullptr;
 }
 
+// The shortcut each fuzzed store holds before the first input.
+inline Shortcut seedShortcut() {
+    return shortCutRecord("g", "d", "f.bat");
+}
+
 // A store with one shortcut whose FICON each input replaces, as a damaged or foreign
 // table would hold it; loading the category must still give the row.
 class FiconStore {
@@ -125,10 +131,7 @@ public:
     // `exeFolder` holds the executable; the store lives in its "data" folder.
     explicit FiconStore(const QString& exeFolder) : m_shortCutFile(exeFolder + "/data/t_sc.dat") {
         m_store.open();
-        Shortcut shortCut;
-        shortCut.categoryName = "g";
-        shortCut.displayName = "d";
-        shortCut.fileName = "f.bat";
+        Shortcut shortCut = seedShortcut();
         m_store.addShortcut(shortCut);
         QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", RawConnection);
         raw.setDatabaseName(m_shortCutFile);
@@ -174,11 +177,7 @@ public:
     // The store opens beside the platform's executable; inputs are written to `listFile`.
     explicit ImportStore(const QString& listFile) : m_listFile(listFile) {
         m_store.open();
-        Shortcut shortCut;
-        shortCut.categoryName = "g";
-        shortCut.displayName = "d";
-        shortCut.fileName = "f.bat";
-        m_store.addRecords({{"g", 0}}, {shortCut});
+        m_store.addRecords({{"g", 0}}, {seedShortcut()});
         m_baseline = contents();
     }
     ImportStore(const ImportStore&) = delete;

@@ -8,16 +8,16 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<fuzzchecks::FiconStore> store;
+std::unique_ptr<fuzzchecks::FiconStore> fuzzedStore;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    store = std::make_unique<fuzzchecks::FiconStore>(fuzzWorld().exeFolder());
-    std::atexit([] { store.reset(); });
+    fuzzedStore = std::make_unique<fuzzchecks::FiconStore>(fuzzWorld().exeFolder());
+    std::atexit([] { fuzzedStore.reset(); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    KELDA_FUZZ_CHECK(store->check(data, size));
+    KELDA_FUZZ_CHECK(fuzzedStore->check(data, size));
     return 0;
 }

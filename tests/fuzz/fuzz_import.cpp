@@ -8,16 +8,17 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<fuzzchecks::ImportStore> store;
+std::unique_ptr<fuzzchecks::ImportStore> fuzzedStore;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    store = std::make_unique<fuzzchecks::ImportStore>(fuzzWorld().exeFolder() + "/import.json");
-    std::atexit([] { store.reset(); });
+    fuzzedStore =
+        std::make_unique<fuzzchecks::ImportStore>(fuzzWorld().exeFolder() + "/import.json");
+    std::atexit([] { fuzzedStore.reset(); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    KELDA_FUZZ_CHECK(store->check(data, size));
+    KELDA_FUZZ_CHECK(fuzzedStore->check(data, size));
     return 0;
 }

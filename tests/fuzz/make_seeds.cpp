@@ -3,8 +3,8 @@
 #include "../testsupport/PeFixture.h"
 #include "../testsupport/ShortcutRecord.h"
 #include "ListExchange.h"
+#include "StoredPicture.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,14 +15,6 @@ namespace {
 bool writeSeed(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray bmp(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
 }
 
 QImage solid(int side, QImage::Format format) {
@@ -66,15 +58,17 @@ int main(int argc, char** argv) {
     PeFixture single;
     single.put16(single.groupCountField, 1);
     const QByteArray intact = PeFixture().toByteArray();
-    const QByteArray bmp32 = bmp(solid(32, QImage::Format_RGB32));
+    const QByteArray bmp32 = bmpFromPicture(solid(32, QImage::Format_RGB32));
     const QByteArray list = listToJson(sampleList());
     const bool written =
         writeSeed(root + "/fuzz_pe_icon/two_entries.exe", intact) &&
         writeSeed(root + "/fuzz_pe_icon/one_16x16_entry.exe", single.toByteArray()) &&
         writeSeed(root + "/fuzz_pe_icon/headers_only.exe", intact.left(0x200)) &&
         writeSeed(root + "/fuzz_ficon/rgb32.bmp", bmp32) &&
-        writeSeed(root + "/fuzz_ficon/argb_2x2.bmp", bmp(solid(2, QImage::Format_ARGB32))) &&
-        writeSeed(root + "/fuzz_ficon/mono_8x8.bmp", bmp(solid(8, QImage::Format_Mono))) &&
+        writeSeed(root + "/fuzz_ficon/argb_2x2.bmp",
+                  bmpFromPicture(solid(2, QImage::Format_ARGB32))) &&
+        writeSeed(root + "/fuzz_ficon/mono_8x8.bmp",
+                  bmpFromPicture(solid(8, QImage::Format_Mono))) &&
         writeSeed(root + "/fuzz_ficon/header_only.bmp", bmp32.left(54)) &&
         writeSeed(root + "/fuzz_import/list.json", list) &&
         writeSeed(root + "/fuzz_import/repeating.json", listToJson(repeatingList())) &&

@@ -37,16 +37,8 @@ for tool in mmdebstrap unshare chroot Xvfb xdotool import compare convert deskto
 done
 [ -x "$dist/kelda" ] || fail "no program in $dist (make portable)"
 
-# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds, polled every 0.1 s.
-wait_for() {
-    local tries=$(($1 * 10))
-    shift
-    for ((i = 0; i < tries; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=../e2e/virtual_display.sh
+. "$(dirname "$0")/../e2e/virtual_display.sh"
 
 # Debian's main archive as this machine's apt is configured to reach it.
 debian_mirror() {
@@ -115,11 +107,8 @@ missing=$(grep -v -E '^plugins/platformthemes/libqgtk3\.so: lib(gtk|gdk|pango|gd
 [ -z "$missing" ] || fail "libraries not found inside the root:
 $missing"
 
-rm -f "$cache/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$cache/display" >"$cache/xvfb.log" 2>&1 &
-pids+=("$!")
-wait_for 10 test -s "$cache/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$cache/display")
+start_virtual_display "$cache" || fail "Xvfb did not start"
+pids+=("$virtual_display_pid")
 
 main_window() { xdotool search --onlyvisible --name "$title" | head -1 | grep .; }
 

@@ -157,6 +157,46 @@ QVariant rawSql(const QString& tableFile, const QString& statement) {
     return result;
 }
 
+QString markedName(int row) {
+    return QString("<row%1>").arg(row, 3, 10, QChar('0')).repeated(400);
+}
+
+QByteArray writeWithDamagedPage(const QString& dataDir, const QString& tableFile) {
+    const int rows = 300;
+    const QString path = dataDir + "/" + tableFile;
+    const QString shortCutFile = dataDir + "/t_sc.dat";
+    const QString groupFile = dataDir + "/t_scg.dat";
+    ShortcutStore().open();
+    // One row per page, each page marked with its row's number; the categories get an index
+    // on their order, so that they too are read row by row.
+    const QString marked = "replace(hex(zeroblob(400)), '00', printf('<row%03d>', i))";
+    const QString numbers = QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
+                                    "n WHERE i < %1) ")
+                                .arg(rows - 1);
+    rawSql(shortCutFile, numbers +
+                             "INSERT INTO t_sc SELECT 'g', 'name', "
+                             "printf('%03d.bat', i), '', CAST(" +
+                             marked + " AS BLOB) FROM n");
+    rawSql(groupFile, numbers + "INSERT INTO t_scg SELECT i, " + marked + ", 0 FROM n");
+    rawSql(groupFile, "CREATE INDEX byOrder ON t_scg (groupindex)");
+    QByteArray bytes = fileBytes(path);
+    const int pageSize = 4096;
+    // The table's leaf page (type 13) that holds row 150; the key's index has a copy of it.
+    int damagedPage = 0;
+    for (qsizetype at = 0; (at = bytes.indexOf("<row150>", at + 1)) > 0 && !damagedPage;)
+        if (bytes[at / pageSize * pageSize] == '\x0D')
+            damagedPage = int(at / pageSize);
+    if (damagedPage == 0)
+        return {};
+    bytes[damagedPage * pageSize] = '\xA5'; // no page type
+    // A new file: a connection that has the old one open keeps reading the old one.
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return bytes;
+}
+
 QMap<QString, QByteArray> tableBytes(const ShortcutStore& store) {
     return {{"t_sc.dat", fileBytes(store.dataPath + "/t_sc.dat")},
             {"t_scg.dat", fileBytes(store.dataPath + "/t_scg.dat")}};

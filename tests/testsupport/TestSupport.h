@@ -183,6 +183,14 @@ public:
 private:
     QString m_name;
 };
+// Both table files in `dataDir` (beside the platform's executable, created when missing) with
+// 300 rows, one a page; in `tableFile` the leaf page of row 150 is damaged while its header
+// stays sound, so that the store opens it and meets the damage only where it reads that page.
+// The categories are named markedName(0) to markedName(299); the shortcuts "000.bat" to
+// "299.bat" are in category "g". Returns the damaged file's bytes, empty when no page was
+// found to damage. A store that has the files open must be opened again to see it.
+QByteArray writeWithDamagedPage(const QString& dataDir, const QString& tableFile);
+QString markedName(int row);
 // The bytes of both table files of `store`, by file name.
 QMap<QString, QByteArray> tableBytes(const ShortcutStore& store);
 

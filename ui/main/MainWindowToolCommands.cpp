@@ -15,6 +15,7 @@
 #include "SearchDialog.h"
 #include "SearchProgressDialog.h"
 #include "ShortcutDialog.h"
+#include "ShortcutStore.h"
 #include "UiKit.h"
 
 #include <QDir>
@@ -158,6 +159,8 @@ void MainWindow::searchFolders() {
     if (showMessage(question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
+    // Damage is told before the first of many rows goes in, not written into.
+    store().checkTables({ShortcutStore::Table::ShortCuts});
     QString category = currentCategoryName();
     for (int i = 0; i < finds.size(); ++i) {
         category = offerFind(finds.at(i), category);
