@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("找到2个可执行文件，要进行分类么？"));
         QCOMPARE(messages().first().type, int(QMessageBox::Question));
-        QVERIFY(storedShortCuts("Tools").isEmpty());
+        QVERIFY(storedShortCuts(m_world->store, "Tools").isEmpty());
         QCOMPARE(statusText(), QString());
     }
 
@@ -268,8 +268,8 @@ private slots:
         QCOMPARE(offers[0].file, first);
         QCOMPARE(offers[1].category, QString("Games"));
         QCOMPARE(offers[1].file, second);
-        QVERIFY(!store().shortcutExists(first));
-        const ShortcutList games = storedShortCuts("Games");
+        QVERIFY(!m_world->store.shortcutExists(first));
+        const ShortcutList games = storedShortCuts(m_world->store, "Games");
         QCOMPARE(games.size(), 1);
         QCOMPARE(games.first().fileName, second);
         QCOMPARE(games.first().displayName, QString("second"));
@@ -292,8 +292,8 @@ private slots:
         QCOMPARE(messages().size(), 2);
         QCOMPARE(messages()[1].text, QString("已经存在的应用程序！"));
         QCOMPARE(messages()[1].type, int(QMessageBox::Warning));
-        QVERIFY(store().shortcutExists(fresh));
-        QCOMPARE(storedShortCuts("Tools").size(), 2);
+        QVERIFY(m_world->store.shortcutExists(fresh));
+        QCOMPARE(storedShortCuts(m_world->store, "Tools").size(), 2);
         QCOMPARE(statusText(), QString("批量处理文件结束。"));
         // The selected category shows what the batch added to it.
         QCOMPARE(m_world->listCaptions(), (QStringList{"known", "fresh"}));
@@ -315,8 +315,8 @@ private slots:
 
         QCOMPARE(offers.size(), 1);
         QCOMPARE(offers[0].category, QString("Tools"));
-        QCOMPARE(storedShortCuts("Tools").value(0).fileName, find);
-        QVERIFY(storedShortCuts("").isEmpty());
+        QCOMPARE(storedShortCuts(m_world->store, "Tools").value(0).fileName, find);
+        QVERIFY(storedShortCuts(m_world->store, "").isEmpty());
     }
 };
 
@@ -363,7 +363,7 @@ void TestBatchSearch::cancelInTheProgressDialogEndsTheCommand() {
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(shownProgressDialog() == nullptr);
     QVERIFY(messages().isEmpty());
-    QVERIFY(storedShortCuts("Tools").isEmpty());
+    QVERIFY(storedShortCuts(m_world->store, "Tools").isEmpty());
     QCOMPARE(statusText(), QString());
 }
 

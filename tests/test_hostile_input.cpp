@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(shownName, text);
         QCOMPARE(shownParameters, text);
         ShortcutList stored;
-        store().loadShortcuts(text, stored);
+        world.store.loadShortcuts(text, stored);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].displayName, text);
         QCOMPARE(stored[0].parameters, text);

@@ -24,12 +24,6 @@
 
 #include <algorithm>
 
-ShortcutStore* g_store = nullptr;
-
-ShortcutStore& store() {
-    return *g_store;
-}
-
 QIcon PictureList::icon(int index) const {
     QIcon icon;
     addPicture(icon, m_images.at(index), m_images2x.at(index));
