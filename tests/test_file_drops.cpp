@@ -1,5 +1,5 @@
 #include "AppWorld.h"
-#include "FileTools.h"
+#include "PathText.h"
 #include "TrayMenu.h"
 #include "UiKit.h"
 

@@ -2,6 +2,7 @@
 #include "DriveVariable.h"
 #include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "ShortcutStore.h"
 #include "TrayMenu.h"
 #include "TrayMenuDriver.h"

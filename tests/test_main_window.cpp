@@ -1,7 +1,7 @@
 #include "AppWorld.h"
 #include "DriveVariable.h"
-#include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "UiKit.h"
 
 #include <QActionGroup>

@@ -6,6 +6,7 @@
 #include "FileTools.h"
 #include "KeldaError.h"
 #include "ListExchange.h"
+#include "PathText.h"
 #include "ProgramPictures.h"
 #include "SearchProgressDialog.h"
 #include "SingleInstance.h"

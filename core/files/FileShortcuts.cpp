@@ -1,7 +1,7 @@
 #include "FileShortcuts.h"
 
 #include "DriveVariable.h"
-#include "FileTools.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "ProgramPictures.h"
 #include "ShortcutStore.h"

@@ -1,7 +1,7 @@
 #include "ShortcutFinder.h"
 
-#include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Pinyin.h"
 #include "ShortcutStore.h"
 

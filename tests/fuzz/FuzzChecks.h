@@ -6,9 +6,9 @@
 
 #include "DrivePath.h"
 #include "DriveVariable.h"
-#include "FileTools.h"
 #include "KeldaError.h"
 #include "ListExchange.h"
+#include "PathText.h"
 #include "PeIconReader.h"
 #include "Platform.h"
 #include "ShortcutStore.h"

@@ -4,6 +4,7 @@
 #include "DriveVariable.h"
 #include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Pictures.h"
 #include "Platform.h"
 #include "PortableSettings.h"

@@ -6,6 +6,7 @@
 #include "CategoryDialog.h"
 #include "DriveVariable.h"
 #include "FileTools.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "ShortcutDialog.h"
 #include "ShortcutStore.h"

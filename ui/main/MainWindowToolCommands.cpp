@@ -10,6 +10,7 @@
 #include "InterfaceLanguage.h"
 #include "KeldaError.h"
 #include "OptionsDialog.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "PortableSettings.h"
 #include "SearchDialog.h"
