@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     if (const QString problem = driveSettingsProblem(); !problem.isEmpty())
         showStandardError(problem);
 
-    g_store = new ShortcutStore;
-    openStoreAtStart(store());
-    mainWindow = new MainWindow;
+    ShortcutStore store;
+    openStoreAtStart(store);
+    mainWindow = new MainWindow(store);
     platform().listenForSignals("KELDA", [] { guarded([] { mainWindow->showForFind(); }); });
     mainWindow->applyGlobalHotKey();
     if (mainWindow->showMainFormAtStart())
@@ -38,7 +38,5 @@ int main(int argc, char** argv) {
 
     delete mainWindow;
     mainWindow = nullptr;
-    delete g_store;
-    g_store = nullptr;
     return 0;
 }

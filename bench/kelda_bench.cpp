@@ -77,11 +77,11 @@ void BM_CategoryFill(benchmark::State& state) {
     QDir().mkpath(folder);
     const int count = benchSizes().fillShortCuts;
     world.addGroup("Programs");
-    storeShortCuts(store().shortcutTable, "Programs", folder, count);
+    storeShortCuts(world.store.shortcutTable, "Programs", folder, count);
     world.openWindow();
     world.clickTab("Programs");
     check(world.list()->count() == count, "the list does not show every shortcut");
-    BareShortCutReader bare(store().shortcutTable);
+    BareShortCutReader bare(world.store.shortcutTable);
 
     Samples samples;
     for (auto _ : state) {
@@ -117,8 +117,9 @@ void storeTrayCategories(const ShortcutStore& store, const QString& root) {
 }
 
 // Times the rebuild of the open window's tray menu beside the bare read of every row.
-void measureTrayMenu(benchmark::State& state, int categories, const std::string& figure) {
-    BareShortCutReader bare(store().shortcutTable);
+void measureTrayMenu(benchmark::State& state, const ShortcutStore& store, int categories,
+                     const std::string& figure) {
+    BareShortCutReader bare(store.shortcutTable);
     QMenu* menu = mainWindow->findChild<QMenu*>("trayMenu");
 
     Samples samples;
@@ -141,9 +142,9 @@ void measureTrayMenu(benchmark::State& state, int categories, const std::string&
 
 void BM_TrayMenu(benchmark::State& state) {
     AppWorld world;
-    storeTrayCategories(store(), world.sandbox.root());
+    storeTrayCategories(world.store, world.sandbox.root());
     world.openWindow();
-    measureTrayMenu(state, benchSizes().trayCategories, "tray menu");
+    measureTrayMenu(state, world.store, benchSizes().trayCategories, "tray menu");
 }
 
 // Many categories with few shortcuts each: the fill must cost as much as the rows, not rows
@@ -156,10 +157,10 @@ void BM_TrayMenuLarge(benchmark::State& state) {
         names.append(QStringLiteral("Category %1").arg(i));
     const QString folder = world.sandbox.root() + "/programs";
     QDir().mkpath(folder);
-    storeShortCuts(store().shortcutTable, names, folder, sizes.largeTrayShortCuts);
-    storeGroups(store().categoryTable, names);
+    storeShortCuts(world.store.shortcutTable, names, folder, sizes.largeTrayShortCuts);
+    storeGroups(world.store.categoryTable, names);
     world.openWindow();
-    measureTrayMenu(state, sizes.largeTrayCategories, "tray menu, many");
+    measureTrayMenu(state, world.store, sizes.largeTrayCategories, "tray menu, many");
 }
 
 // --- find: each keystroke of realistic queries over 10,000 stored shortcuts
@@ -178,9 +179,9 @@ QStringList findKeystrokes() {
 }
 
 // The shortcuts of every category, read from the store as the find's index is built.
-ShortcutList allStoredShortCuts() {
+ShortcutList allStoredShortCuts(const ShortcutStore& store) {
     ShortcutList all;
-    store().loadAllShortcuts(all);
+    store.loadAllShortcuts(all);
     return all;
 }
 
@@ -191,8 +192,8 @@ void storeFindShortCuts(AppWorld& world, int count) {
         names.append(QStringLiteral("分类%1").arg(c));
     const QString folder = world.sandbox.root() + "/programs";
     QDir().mkpath(folder);
-    storeShortCuts(store().shortcutTable, names, folder, namedPrograms(count));
-    storeGroups(store().categoryTable, names);
+    storeShortCuts(world.store.shortcutTable, names, folder, namedPrograms(count));
+    storeGroups(world.store.categoryTable, names);
 }
 
 // Starts for one shortcut in ten, 微信 the most started of all, so the ranking has work to do
@@ -212,7 +213,7 @@ void BM_FindMatching(benchmark::State& state) {
     AppWorld world;
     const int count = benchSizes().findShortCuts;
     storeFindShortCuts(world, count);
-    const ShortcutList shortCuts = allStoredShortCuts();
+    const ShortcutList shortCuts = allStoredShortCuts(world.store);
     check(shortCuts.size() == count, "the store lost shortcuts");
     const QHash<QString, Usage> counts = findUsage(shortCuts);
     std::vector<Usage> usage;
@@ -262,7 +263,7 @@ void BM_FindKeystroke(benchmark::State& state) {
     AppWorld world;
     const int count = benchSizes().findShortCuts;
     storeFindShortCuts(world, count);
-    store().usage.addMissing(findUsage(allStoredShortCuts()));
+    world.store.usage.addMissing(findUsage(allStoredShortCuts(world.store)));
     world.openWindow();
     auto* box = mainWindow->findChild<QLineEdit*>("findBox");
     const auto type = [box](char key) {
@@ -279,7 +280,7 @@ void BM_FindKeystroke(benchmark::State& state) {
     });
     check(mainWindow->findPrepared(), "the find's index was not built after the start");
     // Without it, the first keystroke would read every shortcut and build the index itself.
-    ShortcutFinder finder;
+    ShortcutFinder finder(world.store);
     const double load = secondsOf([&] { finder.load(); });
     finder.clear();
 
@@ -605,8 +606,8 @@ double bareEngineCopy(const QString& table, const QString& target) {
 
 void BM_IdleBackup(benchmark::State& state) {
     AppWorld world;
-    storeTrayCategories(store(), world.sandbox.root());
-    const Backups backups(store().dataPath);
+    storeTrayCategories(world.store, world.sandbox.root());
+    const Backups backups(world.store.dataPath);
     const QString bareFolder = world.sandbox.root() + "/bare";
 
     Samples samples;
@@ -623,8 +624,10 @@ void BM_IdleBackup(benchmark::State& state) {
                 return seconds;
             },
             [&] {
-                return bareEngineCopy(store().dataPath + "/t_sc.dat", bareFolder + "/t_sc.dat") +
-                       bareEngineCopy(store().dataPath + "/t_scg.dat", bareFolder + "/t_scg.dat");
+                return bareEngineCopy(world.store.dataPath + "/t_sc.dat",
+                                      bareFolder + "/t_sc.dat") +
+                       bareEngineCopy(world.store.dataPath + "/t_scg.dat",
+                                      bareFolder + "/t_scg.dat");
             });
     }
     report(state, samples, "idle backup", 1.3, "VACUUM INTO");
@@ -649,9 +652,9 @@ void BM_CategoryRename(benchmark::State& state) {
     AppWorld world;
     storeFindShortCuts(world, benchSizes().findShortCuts);
     sqlite3* db = nullptr;
-    const QByteArray shortCuts = (store().dataPath + "/t_sc.dat").toUtf8();
+    const QByteArray shortCuts = (world.store.dataPath + "/t_sc.dat").toUtf8();
     check(sqlite3_open(shortCuts.constData(), &db) == SQLITE_OK, "cannot open a table");
-    const QByteArray attach = "ATTACH '" + (store().dataPath + "/t_scg.dat").toUtf8() +
+    const QByteArray attach = "ATTACH '" + (world.store.dataPath + "/t_scg.dat").toUtf8() +
                               "' AS scg; PRAGMA synchronous=FULL; PRAGMA scg.synchronous=FULL;";
     check(sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
           "cannot attach the categories");
@@ -663,14 +666,15 @@ void BM_CategoryRename(benchmark::State& state) {
         const QString kelda = QStringLiteral("分类1"), bare = QStringLiteral("分类2");
         const QString suffix = round % 2 == 0 ? QString() : QStringLiteral("x");
         const QString other = round++ % 2 == 0 ? QStringLiteral("x") : QString();
-        checks.push_back(secondsOf([] {
-            store().checkTables({ShortcutStore::Table::ShortCuts, ShortcutStore::Table::Groups});
+        checks.push_back(secondsOf([&] {
+            world.store.checkTables(
+                {ShortcutStore::Table::ShortCuts, ShortcutStore::Table::Groups});
         }));
         measureRound(
             state, samples,
             [&] {
                 return secondsOf([&] {
-                    store().updateCategory(kelda + suffix, {kelda + other, 0});
+                    world.store.updateCategory(kelda + suffix, {kelda + other, 0});
                 });
             },
             [&] { return bareRename(db, bare + suffix, bare + other); });
@@ -694,22 +698,22 @@ void BM_LaunchCount(benchmark::State& state) {
     for (int i = 0; i < 2000; ++i)
         counted.insert(QStringLiteral("%removedrive%/Apps/程序%1/program.exe").arg(i),
                        {i % 9 + 1, i});
-    store().usage.addMissing(counted);
+    world.store.usage.addMissing(counted);
     Samples samples;
     for (auto _ : state) {
         measureRound(
             state, samples,
             [&] {
                 // Starts come seconds apart: the last count's write has ended before the next.
-                store().usage.finishSaving();
+                world.store.usage.finishSaving();
                 return secondsOf([&] {
                     launchProgram(program, QString());
-                    store().usage.countStart(program);
+                    world.store.usage.countStart(program);
                 });
             },
             [&] { return secondsOf([&] { launchProgram(program, QString()); }); });
     }
-    check(store().usage.usageOf(program).count == int(samples.kelda.size()),
+    check(world.store.usage.usageOf(program).count == int(samples.kelda.size()),
           "a start was not counted");
     report(state, samples, "launch with its count", 1.5, "baseline: the launch alone");
 }

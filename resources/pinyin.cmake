@@ -1,5 +1,5 @@
 # Compiles the Mandarin readings of Debian's Unihan database (package unicode-data) into the
-# find's pinyin table, KELDA_PINYIN_TABLE, a source file of kelda_core.
+# find's pinyin table, KELDA_PINYIN_TABLE, a source file of kelda_core_find.
 
 set(KELDA_UNIHAN_READINGS "/usr/share/unicode/Unihan_Readings.txt.bz2"
     CACHE FILEPATH "Unihan readings file (bzip2), from the Debian package unicode-data")

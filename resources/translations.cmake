@@ -15,10 +15,11 @@ file(GLOB_RECURSE KELDA_TRANSLATED_SOURCES CONFIGURE_DEPENDS
      "${PROJECT_SOURCE_DIR}/core/*.cpp" "${PROJECT_SOURCE_DIR}/core/*.h"
      "${PROJECT_SOURCE_DIR}/ui/*.cpp" "${PROJECT_SOURCE_DIR}/ui/*.h" "${PROJECT_SOURCE_DIR}/ui/*.ui")
 
-qt_add_lrelease(kelda_core TS_FILES ${KELDA_TRANSLATION_FILES} ${KELDA_QT_FILL_IN_FILES}
+# The interface language loads them, so its layer carries them.
+qt_add_lrelease(kelda_core_interface TS_FILES ${KELDA_TRANSLATION_FILES} ${KELDA_QT_FILL_IN_FILES}
                 QM_FILES_OUTPUT_VARIABLE KELDA_QM_FILES)
-qt_add_resources(kelda_core "kelda_translations" PREFIX "/i18n" BASE ${CMAKE_CURRENT_BINARY_DIR}
-                 FILES ${KELDA_QM_FILES})
+qt_add_resources(kelda_core_interface "kelda_translations" PREFIX "/i18n"
+                 BASE ${CMAKE_CURRENT_BINARY_DIR} FILES ${KELDA_QM_FILES})
 # Line numbers are left out of the .ts, so that edits elsewhere in a file do not touch it.
-qt_add_lupdate(kelda_core TS_FILES ${KELDA_TRANSLATION_FILES} SOURCES ${KELDA_TRANSLATED_SOURCES}
-               OPTIONS -locations none -no-obsolete)
+qt_add_lupdate(kelda_core_interface TS_FILES ${KELDA_TRANSLATION_FILES}
+               SOURCES ${KELDA_TRANSLATED_SOURCES} OPTIONS -locations none -no-obsolete)

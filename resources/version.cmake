@@ -2,4 +2,4 @@
 # executable that links kelda_core.
 configure_file("${CMAKE_CURRENT_LIST_DIR}/kelda_version.h.in"
                "${CMAKE_CURRENT_BINARY_DIR}/generated/kelda_version.h" @ONLY)
-target_include_directories(kelda_core PUBLIC "${CMAKE_CURRENT_BINARY_DIR}/generated")
+target_include_directories(kelda_core INTERFACE "${CMAKE_CURRENT_BINARY_DIR}/generated")

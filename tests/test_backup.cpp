@@ -145,7 +145,7 @@ void TestBackup::backupIsWrittenWhenTablesChanged_data() {
         w.store.addShortcut(shortCut);
     }) << true;
     QTest::newRow("shortcut renamed") << StoreStep([](BackupWorld& w) {
-        Shortcut shortCut = storedShortCuts("工具").value(0);
+        Shortcut shortCut = storedShortCuts(w.store, "工具").value(0);
         shortCut.displayName = "改名";
         w.store.updateShortcut(shortCut.fileName, shortCut);
     }) << true;
@@ -426,7 +426,7 @@ void TestBackup::restoreRoundTrip() {
     QVERIFY(world.backups().backUpIfDue(Noon));
 
     world.store.deleteCategory("办公");
-    world.store.deleteShortcut(storedShortCuts("工具").first());
+    world.store.deleteShortcut(storedShortCuts(world.store, "工具").first());
     world.store.addCategory({"游戏", 9});
     const QStringList changed = listContents(world.store);
     QVERIFY(changed != original);
@@ -444,7 +444,7 @@ void TestBackup::restoreRoundTrip() {
     world.backups().restore(world.store, list.first(), Noon.addDays(2));
     QCOMPARE(listContents(world.store), changed);
     world.store.addCategory({"新", 1});
-    QCOMPARE(storedGroupNames(), (QStringList{"工具", "游戏", "新"}));
+    QCOMPARE(storedGroupNames(world.store), (QStringList{"工具", "游戏", "新"}));
 }
 
 void TestBackup::restoreRefusesDamagedBackup() {
@@ -463,7 +463,7 @@ void TestBackup::restoreRefusesDamagedBackup() {
     QCOMPARE(tableBytes(world.store), before);
     QCOMPARE(world.backupNames(), QStringList{"2026-12-11_12-00-00"});
     QCOMPARE(QDir(world.dataDir()).entryList(QDir::Files), (QStringList{"t_sc.dat", "t_scg.dat"}));
-    QCOMPARE(storedGroupNames(), (QStringList{"工具", "办公", "游戏"}));
+    QCOMPARE(storedGroupNames(world.store), (QStringList{"工具", "办公", "游戏"}));
 }
 
 void TestBackup::stoppedRestoreIsSettledAtNextOpen_data() {

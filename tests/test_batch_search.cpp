@@ -43,7 +43,7 @@ void queueSearchOf(const QString& folder, bool allSubDirs = false) {
 }
 
 // What one editor of the batch showed when it opened.
-struct offer {
+struct Offer {
     QString category;
     QString name;
     QString file;
@@ -51,7 +51,7 @@ struct offer {
 };
 
 // Queues a shortcut editor that records its offer and then runs `close`.
-void queueEditor(QList<offer>& offers, const std::function<int(QDialog&)>& close) {
+void queueEditor(QList<Offer>& offers, const std::function<int(QDialog&)>& close) {
     UiTestHooks::queueDialog([&offers, close](QDialog& editor) {
         offers.append({editorCategories(editor)->currentText(), edit(editor, "nameEdit")->text(),
                        edit(editor, "programEdit")->text(), statusText()});
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("找到2个可执行文件，要进行分类么？"));
         QCOMPARE(messages().first().type, int(QMessageBox::Question));
-        QVERIFY(storedShortCuts("Tools").isEmpty());
+        QVERIFY(storedShortCuts(m_world->store, "Tools").isEmpty());
         QCOMPARE(statusText(), QString());
     }
 
@@ -253,7 +253,7 @@ private slots:
         const QString first = makeFile("first.exe");
         const QString second = makeFile("sub/second.exe");
         m_world->clickTab("Tools");
-        QList<offer> offers;
+        QList<Offer> offers;
         queueSearchOf(folder(), true);
         UiTestHooks::queueAnswer(QMessageBox::Yes);
         queueEditor(offers, [](QDialog& editor) {
@@ -269,8 +269,8 @@ private slots:
         QCOMPARE(offers[0].file, first);
         QCOMPARE(offers[1].category, QString("Games"));
         QCOMPARE(offers[1].file, second);
-        QVERIFY(!store().shortcutExists(first));
-        const ShortcutList games = storedShortCuts("Games");
+        QVERIFY(!m_world->store.shortcutExists(first));
+        const ShortcutList games = storedShortCuts(m_world->store, "Games");
         QCOMPARE(games.size(), 1);
         QCOMPARE(games.first().fileName, second);
         QCOMPARE(games.first().displayName, QString("second"));
@@ -281,7 +281,7 @@ private slots:
         const QString fresh = makeFile("sub/fresh.exe");
         storeProgram("Tools", known);
         m_world->clickTab("Tools");
-        QList<offer> offers;
+        QList<Offer> offers;
         queueSearchOf(folder(), true);
         UiTestHooks::queueAnswer(QMessageBox::Yes);
         queueEditor(offers, pressOk);
@@ -293,8 +293,8 @@ private slots:
         QCOMPARE(messages().size(), 2);
         QCOMPARE(messages()[1].text, QString("已经存在的应用程序！"));
         QCOMPARE(messages()[1].type, int(QMessageBox::Warning));
-        QVERIFY(store().shortcutExists(fresh));
-        QCOMPARE(storedShortCuts("Tools").size(), 2);
+        QVERIFY(m_world->store.shortcutExists(fresh));
+        QCOMPARE(storedShortCuts(m_world->store, "Tools").size(), 2);
         QCOMPARE(statusText(), QString("批量处理文件结束。"));
         // The selected category shows what the batch added to it.
         QCOMPARE(m_world->listCaptions(), (QStringList{"known", "fresh"}));
@@ -307,10 +307,10 @@ private slots:
         const QString find = makeFile("a.exe");
         const QString dataDir = m_world->sandbox.exeDir() + "/data";
         QVERIFY(Backups(dataDir).backUpIfDue());
-        store().close();
+        m_world->store.close();
         const QByteArray damaged = writeWithDamagedPage(dataDir, "t_sc.dat");
         QVERIFY(!damaged.isEmpty());
-        store().reopen();
+        m_world->store.reopen();
         queueSearchOf(folder());
         UiTestHooks::queueAnswer(QMessageBox::Yes);
         UiTestHooks::queueAnswer(QMessageBox::No);
@@ -325,8 +325,8 @@ private slots:
                  qPrintable(offer));
         QCOMPARE(messages()[2].type, -2);
         QCOMPARE(fileBytes(dataDir + "/t_sc.dat"), damaged);
-        QVERIFY(!store().isOpen());
-        QVERIFY(errorOf([&find] { store().shortcutExists(find); }).contains("已损坏"));
+        QVERIFY(!m_world->store.isOpen());
+        QVERIFY(errorOf([this, &find] { m_world->store.shortcutExists(find); }).contains("已损坏"));
     }
 
     // Without a current category the editor falls back to the first one, so nothing is
@@ -337,7 +337,7 @@ private slots:
 
     void withoutCurrentCategoryTheFirstIsProposed() {
         const QString find = makeFile("tool.exe");
-        QList<offer> offers;
+        QList<Offer> offers;
         queueSearchOf(folder());
         UiTestHooks::queueAnswer(QMessageBox::Yes);
         queueEditor(offers, pressOk);
@@ -345,8 +345,8 @@ private slots:
 
         QCOMPARE(offers.size(), 1);
         QCOMPARE(offers[0].category, QString("Tools"));
-        QCOMPARE(storedShortCuts("Tools").value(0).fileName, find);
-        QVERIFY(storedShortCuts("").isEmpty());
+        QCOMPARE(storedShortCuts(m_world->store, "Tools").value(0).fileName, find);
+        QVERIFY(storedShortCuts(m_world->store, "").isEmpty());
     }
 };
 
@@ -393,7 +393,7 @@ void TestBatchSearch::cancelInTheProgressDialogEndsTheCommand() {
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(shownProgressDialog() == nullptr);
     QVERIFY(messages().isEmpty());
-    QVERIFY(storedShortCuts("Tools").isEmpty());
+    QVERIFY(storedShortCuts(m_world->store, "Tools").isEmpty());
     QCOMPARE(statusText(), QString());
 }
 

@@ -23,8 +23,8 @@ QImage shown(const QIcon& icon) {
     return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage categoryPicture(int index) {
-    return shown(QIcon(QPixmap::fromImage(store().categoryPictures.image(index))));
+QImage categoryPicture(const ShortcutStore& store, int index) {
+    return shown(QIcon(QPixmap::fromImage(store.categoryPictures.image(index))));
 }
 
 // What the dialog showed when it opened.
@@ -120,9 +120,9 @@ private slots:
         QCOMPARE(m_world->tabNames(), QStringList({"A", "B'new", "C"}));
         QCOMPARE(mainWindow->currentCategoryName(), QString("B'new"));
         QCOMPARE(m_world->listCaptions(), QStringList({"b one", "b two"}));
-        QCOMPARE(storedShortCuts("B'new").size(), 2);
-        QVERIFY(storedShortCuts("B").isEmpty());
-        QCOMPARE(storedShortCuts("A").size(), 1);
+        QCOMPARE(storedShortCuts(m_world->store, "B'new").size(), 2);
+        QVERIFY(storedShortCuts(m_world->store, "B").isEmpty());
+        QCOMPARE(storedShortCuts(m_world->store, "A").size(), 1);
         QStringList trayItems;
         for (const QAction* item : trayMenu()->actions())
             trayItems << item->text();
@@ -144,7 +144,7 @@ private slots:
 
         QCOMPARE(mainWindow->currentCategoryName(), longName);
         QCOMPARE(m_world->listCaptions(), QStringList({"b one", "b two"}));
-        QCOMPARE(storedShortCuts(longName).size(), 2);
+        QCOMPARE(storedShortCuts(m_world->store, longName).size(), 2);
     }
 
     // Another category's name is refused and the dialog stays open with the name; the
@@ -169,9 +169,9 @@ private slots:
         QCOMPARE(messages()[0].text, QString("已经存在的分类！"));
         QCOMPARE(messages()[0].type, int(QMessageBox::Critical));
         QCOMPARE(m_world->tabNames(), QStringList({"A", "B", "C"}));
-        QCOMPARE(storedGroups()[1].pictureIndex, 7);
-        QCOMPARE(storedShortCuts("B").size(), 2);
-        QCOMPARE(storedShortCuts("C").size(), 0);
+        QCOMPARE(storedGroups(m_world->store)[1].pictureIndex, 7);
+        QCOMPARE(storedShortCuts(m_world->store, "B").size(), 2);
+        QCOMPARE(storedShortCuts(m_world->store, "C").size(), 0);
     }
 
     void newPictureShowsOnTheTabAndInTheTray() {
@@ -188,15 +188,15 @@ private slots:
         QCOMPARE(view.picture, 3);
         QCOMPARE(view.focused, QString("pictureList"));
         QCOMPARE(m_world->tabNames(), QStringList({"A", "B", "C"}));
-        QCOMPARE(shown(m_world->tabs()->item(2)->icon()), categoryPicture(9));
-        QCOMPARE(storedGroups()[2].pictureIndex, 9);
+        QCOMPARE(shown(m_world->tabs()->item(2)->icon()), categoryPicture(m_world->store, 9));
+        QCOMPARE(storedGroups(m_world->store)[2].pictureIndex, 9);
         openTrayMenu();
         QAction* trayCategory = nullptr;
         for (QAction* item : trayMenu()->actions())
             if (item->text() == "C")
                 trayCategory = item;
         QVERIFY(trayCategory);
-        QCOMPARE(shown(trayCategory->icon()), categoryPicture(9));
+        QCOMPARE(shown(trayCategory->icon()), categoryPicture(m_world->store, 9));
     }
 
     void cancelChangesNothing() {
@@ -207,9 +207,9 @@ private slots:
         });
         menuItem("重命名...")->trigger();
 
-        QCOMPARE(storedGroupNames(), QStringList({"A", "B", "C"}));
-        QCOMPARE(storedGroups()[0].pictureIndex, 1);
-        QCOMPARE(storedShortCuts("A").size(), 1);
+        QCOMPARE(storedGroupNames(m_world->store), QStringList({"A", "B", "C"}));
+        QCOMPARE(storedGroups(m_world->store)[0].pictureIndex, 1);
+        QCOMPARE(storedShortCuts(m_world->store, "A").size(), 1);
     }
 
     void deleteInTheMenuIsTheDeleteCommand() {
@@ -217,7 +217,7 @@ private slots:
         UiTestHooks::queueAnswer(QMessageBox::Yes);
         menuItem("删除")->trigger();
         QCOMPARE(messages().value(0).text, QString("确定要删除分类[C]"));
-        QCOMPARE(storedGroupNames(), QStringList({"A", "B"}));
+        QCOMPARE(storedGroupNames(m_world->store), QStringList({"A", "B"}));
     }
 };
 

@@ -58,9 +58,9 @@ void queueAnswers(const QList<int>& answers) {
         UiTestHooks::queueAnswer(answer);
 }
 
-QStringList storedDisplayNames(const QString& group) {
+QStringList storedDisplayNames(const ShortcutStore& store, const QString& group) {
     QStringList names;
-    for (const Shortcut& record : storedShortCuts(group))
+    for (const Shortcut& record : storedShortCuts(store, group))
         names.append(record.displayName);
     return names;
 }
@@ -117,7 +117,7 @@ private slots:
         queueAnswers({QMessageBox::No});
         mainWindow->removeCategory();
         QCOMPARE(shownMessages(), Shown({{"确定要删除分类[A]", QMessageBox::Question}}));
-        QCOMPARE(storedGroupNames(), QStringList({"A"}));
+        QCOMPARE(storedGroupNames(w.world.store), QStringList({"A"}));
         QCOMPARE(mainWindow->currentCategoryName(), QString("A"));
     }
 
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(w.world.tabNames(), QStringList({"A"}));
         QVERIFY(w.world.tabs()->selectedItems().isEmpty());
         QCOMPARE(w.world.listCaptions(), QStringList({"one", "two"}));
-        QCOMPARE(storedDisplayNames("工具"), QStringList({"one", "two"}));
+        QCOMPARE(storedDisplayNames(w.world.store, "工具"), QStringList({"one", "two"}));
 
         w.world.addGroup("工具");
         w.showGroup("工具");
@@ -169,7 +169,7 @@ private slots:
         mainWindow->removeShortcut();
         QCOMPARE(shownMessages(),
                  Shown({{" 确定删除选中的快速启动项目？", QMessageBox::Question}}));
-        QCOMPARE(storedDisplayNames("G"), QStringList({"b"}));
+        QCOMPARE(storedDisplayNames(w.world.store, "G"), QStringList({"b"}));
         QCOMPARE(w.world.listCaptions(), QStringList({"b"}));
     }
 
@@ -185,7 +185,7 @@ private slots:
         queueAnswers({QMessageBox::No});
         mainWindow->removeShortcut();
         QCOMPARE(UiTestHooks::shownMessages().size(), 1);
-        QCOMPARE(storedDisplayNames("G"), QStringList({"a", "b"}));
+        QCOMPARE(storedDisplayNames(w.world.store, "G"), QStringList({"a", "b"}));
         QCOMPARE(w.world.listCaptions(), QStringList({"a", "b"}));
         QCOMPARE(w.imageOf(0), int(PictureMissing));
     }
@@ -198,12 +198,12 @@ private slots:
             w.addProgram("G", name, QString("p/%1.bat").arg(name));
         w.showGroup("G");
         w.select({0, 1, 2});
-        store().deleteShortcut(*mainWindow->selectedShortcuts().at(1));
+        w.world.store.deleteShortcut(*mainWindow->selectedShortcuts().at(1));
         queueAnswers({QMessageBox::Yes});
         mainWindow->findChild<QAction*>("deleteShortcutAction")->trigger();
         QCOMPARE(shownMessages(), Shown({{" 确定删除选中的快速启动项目？", QMessageBox::Question},
                                          {"Update failed.", -2}}));
-        QCOMPARE(storedDisplayNames("G"), QStringList({"c"}));
+        QCOMPARE(storedDisplayNames(w.world.store, "G"), QStringList({"c"}));
         QCOMPARE(w.world.listCaptions(), QStringList({"a", "b", "c"}));
     }
 
@@ -222,7 +222,7 @@ private slots:
         QFile::remove(vanishing);
         mainWindow->findChild<QAction*>(action)->trigger();
         QVERIFY(UiTestHooks::shownMessages().isEmpty());
-        QCOMPARE(storedDisplayNames("G"), QStringList({"a"}));
+        QCOMPARE(storedDisplayNames(w.world.store, "G"), QStringList({"a"}));
         QCOMPARE(w.imageOf(0), int(PictureBat)); // not reloaded
         QVERIFY(w.recorder.calls.empty());
     }
@@ -257,7 +257,7 @@ private slots:
             expected.append({folderQuestion(folder), QMessageBox::Question});
         QCOMPARE(shownMessages(), expected);
         const QStringList kept = shortCutKept ? QStringList{"tool", "other"} : QStringList{"other"};
-        QCOMPARE(storedDisplayNames("G"), kept);
+        QCOMPARE(storedDisplayNames(w.world.store, "G"), kept);
         QCOMPARE(w.world.listCaptions(), kept);
         QCOMPARE(QFileInfo::exists(folder), folderKept);
         QVERIFY(QFileInfo::exists(w.root() + "/Other/other.sh"));
@@ -384,7 +384,7 @@ private slots:
         else
             expected << otherQuestion << keptMessage;
         QCOMPARE(shownMessages(), expected);
-        QVERIFY(storedDisplayNames("G").isEmpty());
+        QVERIFY(storedDisplayNames(w.world.store, "G").isEmpty());
         QVERIFY(QFileInfo(folder).isDir());
         if (program.startsWith(w.root()))
             QCOMPARE(fileBytes(program), QByteArray("kept"));
@@ -406,7 +406,7 @@ private slots:
                                          {folderQuestion(folder), QMessageBox::Question},
                                          {folderQuestion(folder), QMessageBox::Question},
                                          {folderFailure(folder), QMessageBox::Critical}}));
-        QVERIFY(storedDisplayNames("G").isEmpty());
+        QVERIFY(storedDisplayNames(w.world.store, "G").isEmpty());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(QFileInfo::exists(w.root() + "/Apps"));
     }
@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(shownMessages(), Shown({{PhysicalDeleteQuestion, QMessageBox::Question},
                                          {"确定删除目录?", QMessageBox::Question},
                                          {"删除目录[]失败！", QMessageBox::Critical}}));
-        QVERIFY(storedDisplayNames("G").isEmpty());
+        QVERIFY(storedDisplayNames(w.world.store, "G").isEmpty());
         QVERIFY(QFileInfo::exists(w.world.sandbox.exeDir()));
     }
 
@@ -480,7 +480,7 @@ private slots:
         QVERIFY(call.parameters.empty());
         QVERIFY(call.workingFolder.empty());
         QCOMPARE(call.show, ShowNormal);
-        QCOMPARE(storedDisplayNames("G"), QStringList({"tool"}));
+        QCOMPARE(storedDisplayNames(w.world.store, "G"), QStringList({"tool"}));
     }
 
     void openFolderOpensTheFirstSelectedOnesFolder() {

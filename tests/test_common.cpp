@@ -1,5 +1,6 @@
 #include "DriveVariable.h"
 #include "FileTools.h"
+#include "PathText.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "AppWorld.h"
-#include "FileTools.h"
+#include "PathText.h"
 #include "TrayMenu.h"
 #include "UiKit.h"
 
@@ -98,7 +98,7 @@ private slots:
         const auto data = filesData({entry, onStick, folder, known});
         QVERIFY(dropAt(listViewport(), QPoint(20, 20), data.get()));
 
-        const ShortcutList tools = storedShortCuts("Tools");
+        const ShortcutList tools = storedShortCuts(m_world->store, "Tools");
         QCOMPARE(tools.size(), 2);
         QCOMPARE(tools[0].fileName, QString("%removedrive%/Apps/tool.sh"));
         QCOMPARE(tools[0].displayName, QString("tool"));
@@ -133,9 +133,9 @@ private slots:
         QVERIFY(dropAt(tabViewport(), centreOfTab(m_world->tabs(), "Games"), data.get()));
 
         QVERIFY(!dropMark()->isVisible());
-        QCOMPARE(storedShortCuts("Games").value(0).fileName, game);
-        QCOMPARE(storedShortCuts("Games").value(0).displayName, QString("chess"));
-        QVERIFY(storedShortCuts("Tools").isEmpty());
+        QCOMPARE(storedShortCuts(m_world->store, "Games").value(0).fileName, game);
+        QCOMPARE(storedShortCuts(m_world->store, "Games").value(0).displayName, QString("chess"));
+        QVERIFY(storedShortCuts(m_world->store, "Tools").isEmpty());
         QCOMPARE(mainWindow->currentCategoryName(), QString("Tools"));
         QVERIFY(messages().isEmpty());
     }
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(
             dropAt(tabViewport(), centreOfTab(m_world->tabs(), shownName(longName)), data.get()));
 
-        QCOMPARE(storedShortCuts(longName).value(0).displayName, QString("chess"));
+        QCOMPARE(storedShortCuts(m_world->store, longName).value(0).displayName, QString("chess"));
         QVERIFY(messages().isEmpty());
     }
 
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages()[0].text, message);
         QCOMPARE(messages()[0].type, type);
-        QVERIFY(!store().shortcutExists(program));
+        QVERIFY(!m_world->store.shortcutExists(program));
     }
 
     // Beside the tabs a drop goes to the selected category, as on the list.
@@ -201,7 +201,7 @@ private slots:
         const QString program = file("bin/tool.sh");
         const auto data = filesData({program});
         QVERIFY(dropAt(tabViewport(), QPoint(10, tabViewport()->height() - 5), data.get()));
-        QCOMPARE(storedShortCuts("Tools").value(0).fileName, program);
+        QCOMPARE(storedShortCuts(m_world->store, "Tools").value(0).fileName, program);
         QCOMPARE(m_world->listCaptions(), QStringList({"tool"}));
     }
 
@@ -219,7 +219,7 @@ private slots:
                               Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tabViewport(), &onTab);
         QVERIFY(!dropMark()->isVisible());
-        QVERIFY(storedShortCuts("Tools").isEmpty());
+        QVERIFY(storedShortCuts(m_world->store, "Tools").isEmpty());
     }
 
     // A program added from a ".desktop" file shows that file's icon in the list and in the
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(centreOf(items.at(0)->icon()), qRgb(0, 200, 0));
         QCOMPARE(
             items.at(1)->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
-            QIcon(QPixmap::fromImage(store().otherFilePicture))
+            QIcon(QPixmap::fromImage(m_world->store.otherFilePicture))
                 .pixmap(32, 32)
                 .toImage()
                 .convertToFormat(QImage::Format_ARGB32));

@@ -293,7 +293,7 @@ private slots:
         QTest::keyClick(m_world->list(), Qt::Key_Delete);
         QCOMPARE(findBox()->text(), QString("wx"));
         QCOMPARE(m_world->listCaptions(), QStringList({"无线助手"}));
-        QCOMPARE(storedShortCuts("聊天").size(), 1);
+        QCOMPARE(storedShortCuts(m_world->store, "聊天").size(), 1);
     }
 
     // The index is built off the window's thread a moment after the window is up, so the
@@ -325,7 +325,7 @@ private slots:
         openStockedWindow();
         typeFind("w");
         QCOMPARE(m_world->listCaptions(), QStringList({"微信", "无线助手"}));
-        store().deleteShortcut(storedShortCuts("工具").last());
+        m_world->store.deleteShortcut(storedShortCuts(m_world->store, "工具").last());
         mainWindow->loadCategoryTabs();
         QTest::keyClick(findBox(), Qt::Key_X);
         QCOMPARE(m_world->listCaptions(), QStringList({"微信"}));

@@ -2,6 +2,7 @@
 #include "DriveVariable.h"
 #include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "ShortcutStore.h"
 #include "TrayMenu.h"
 #include "TrayMenuDriver.h"
@@ -360,7 +361,7 @@ private slots:
         QCOMPARE(shownName, text);
         QCOMPARE(shownParameters, text);
         ShortcutList stored;
-        store().loadShortcuts(text, stored);
+        world.store.loadShortcuts(text, stored);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].displayName, text);
         QCOMPARE(stored[0].parameters, text);

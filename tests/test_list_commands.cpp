@@ -69,7 +69,7 @@ private slots:
     void restorePutsBackTheChosenBackup() {
         storeTwoCategories();
         QVERIFY(backups().backUpIfDue(Noon));
-        store().deleteCategory("办公");
+        m_world->store.deleteCategory("办公");
         m_world->addGroup("游戏", 7);
         QVERIFY(backups().backUpIfDue(Noon.addDays(1)));
         m_world->openWindow();
@@ -104,7 +104,7 @@ private slots:
     void cancelledRestoreChangesNothing() {
         storeTwoCategories();
         QVERIFY(backups().backUpIfDue(Noon));
-        store().deleteCategory("办公");
+        m_world->store.deleteCategory("办公");
         m_world->openWindow();
         UiTestHooks::queueDialog([](QDialog& dialog) { return pressCancel(dialog); });
         trigger("restoreAction");
@@ -121,15 +121,15 @@ private slots:
         QVERIFY(QFile::exists(path));
         QCOMPARE(statusText(), "列表已导出到" + QDir::toNativeSeparators(path));
 
-        store().deleteCategory("办公");
-        Shortcut lost = storedShortCuts("办公").first();
-        store().deleteShortcut(lost);
+        m_world->store.deleteCategory("办公");
+        Shortcut lost = storedShortCuts(m_world->store, "办公").first();
+        m_world->store.deleteShortcut(lost);
         mainWindow->loadCategoryTabs();
         m_world->clickTab("工具");
         UiTestHooks::queueOpenFile(path);
         trigger("importAction");
         QCOMPARE(m_world->tabNames(), (QStringList{"工具", "办公"}));
-        QCOMPARE(storedShortCuts("办公").size(), 1);
+        QCOMPARE(storedShortCuts(m_world->store, "办公").size(), 1);
         QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().type, int(QMessageBox::Information));
@@ -141,14 +141,14 @@ private slots:
         storeTwoCategories();
         m_world->openWindow();
         const QString path = m_world->sandbox.writeFile("坏.json", R"({"format": "KELDA list",)");
-        const QStringList before = listContents(store());
+        const QStringList before = listContents(m_world->store);
         UiTestHooks::queueOpenFile(path);
         trigger("importAction");
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().type, int(QMessageBox::Critical));
         QVERIFY2(messages().first().text.startsWith("无法导入"),
                  qPrintable(messages().first().text));
-        QCOMPARE(listContents(store()), before);
+        QCOMPARE(listContents(m_world->store), before);
     }
 
     void cancelledPickersDoNothing() {
@@ -175,10 +175,10 @@ private slots:
         QFETCH(bool, backedUp);
         QFETCH(int, answer);
         storeTwoCategories();
-        const QStringList backedUpList = listContents(store());
+        const QStringList backedUpList = listContents(m_world->store);
         if (backedUp)
             QVERIFY(backups().backUpIfDue(Noon));
-        store().close();
+        m_world->store.close();
         const QString table = dataDir() + "/t_sc.dat";
         QFile file(table);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -189,7 +189,7 @@ private slots:
         if (answer != QMessageBox::NoButton)
             UiTestHooks::queueAnswer(answer);
 
-        openStoreAtStart(store());
+        openStoreAtStart(m_world->store);
         const QStringList kept = QDir(dataDir()).entryList({"t_sc.dat.damaged-*"}, QDir::Files);
         QVERIFY(!messages().isEmpty());
         QVERIFY2(messages().first().text.contains("已损坏"), qPrintable(messages().first().text));
@@ -204,15 +204,15 @@ private slots:
             QCOMPARE(kept.size(), 1);
             QVERIFY(messages().at(1).text.contains(kept.first()));
             QCOMPARE(fileBytes(dataDir() + "/" + kept.first()), damaged);
-            QVERIFY(store().isOpen());
-            QCOMPARE(listContents(store()), backedUpList);
+            QVERIFY(m_world->store.isOpen());
+            QCOMPARE(listContents(m_world->store), backedUpList);
         } else {
             // The standard error display, after the declined offer when there was one.
             QCOMPARE(messages().size(), backedUp ? 2 : 1);
             QCOMPARE(messages().last().type, -2);
             QVERIFY(kept.isEmpty());
             QCOMPARE(fileBytes(table), damaged);
-            QVERIFY(!store().isOpen());
+            QVERIFY(!m_world->store.isOpen());
         }
     }
 
@@ -227,19 +227,19 @@ private slots:
     void damageFoundWhileRunningOffersTheRestore() {
         QFETCH(int, answer);
         storeTwoCategories();
-        const QStringList backedUpList = listContents(store());
+        const QStringList backedUpList = listContents(m_world->store);
         QVERIFY(backups().backUpIfDue(Noon));
         m_world->openWindow();
         m_world->clickTab("工具");
         const QString table = dataDir() + "/t_sc.dat";
-        store().close();
+        m_world->store.close();
         QFile file(table);
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.seek(4096);
         file.write(QByteArray(int(file.size()) - 4096, 'x'));
         file.close();
         const QByteArray damaged = fileBytes(table);
-        store().reopen();
+        m_world->store.reopen();
         UiTestHooks::queueAnswer(answer);
 
         trigger("refreshAction");
@@ -255,19 +255,19 @@ private slots:
             QCOMPARE(messages().at(1).type, int(QMessageBox::Information));
             QCOMPARE(kept.size(), 1);
             QCOMPARE(fileBytes(dataDir() + "/" + kept.first()), damaged);
-            QVERIFY(store().isOpen());
-            QCOMPARE(listContents(store()), backedUpList);
+            QVERIFY(m_world->store.isOpen());
+            QCOMPARE(listContents(m_world->store), backedUpList);
             QCOMPARE(m_world->listCaptions(), (QStringList{"解压", "清理"}));
         } else {
             QCOMPARE(messages().size(), 2);
             QCOMPARE(messages().at(1).type, -2);
             QVERIFY(kept.isEmpty());
             QCOMPARE(fileBytes(table), damaged);
-            QVERIFY(!store().isOpen());
+            QVERIFY(!m_world->store.isOpen());
             Shortcut record;
             record.categoryName = "工具";
             record.fileName = "new.bat";
-            QVERIFY(errorOf([&record] { store().addShortcut(record); }).contains("已损坏"));
+            QVERIFY(errorOf([&] { m_world->store.addShortcut(record); }).contains("已损坏"));
             QCOMPARE(fileBytes(table), damaged);
         }
     }
@@ -277,13 +277,13 @@ private slots:
     void lockedTableAtStartIsNeverRestoredOver() {
         storeTwoCategories();
         QVERIFY(backups().backUpIfDue(Noon));
-        store().close();
+        m_world->store.close();
         const QString table = dataDir() + "/t_sc.dat";
         const QByteArray sound = fileBytes(table);
         {
             TableLock lock(table);
             UiTestHooks::queueAnswer(QMessageBox::No);
-            openStoreAtStart(store());
+            openStoreAtStart(m_world->store);
         }
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().type, int(QMessageBox::Warning));
@@ -293,18 +293,18 @@ private slots:
                  qPrintable(messages().first().text));
         QVERIFY(QDir(dataDir()).entryList({"*.damaged-*"}, QDir::Files).isEmpty());
         QCOMPARE(fileBytes(table), sound);
-        store().reopen();
-        QVERIFY(store().isOpen());
+        m_world->store.reopen();
+        QVERIFY(m_world->store.isOpen());
     }
 
     // One box for one cause: the window that comes up after a refused table says nothing more.
     void refusedTableAtStartIsToldOnce() {
         storeTwoCategories();
-        store().close();
+        m_world->store.close();
         const QString table = dataDir() + "/t_scg.dat";
         QFile::remove(table);
         m_world->sandbox.writeFile("app/data/t_scg.dat", "not a table at all");
-        openStoreAtStart(store());
+        openStoreAtStart(m_world->store);
         m_world->openWindow();
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().type, -2);

@@ -1,7 +1,7 @@
 #include "AppWorld.h"
 #include "DriveVariable.h"
-#include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "UiKit.h"
 
 #include <QActionGroup>
@@ -149,9 +149,9 @@ private slots:
                               solidIcon(qRgb(0, 0, 255)));
         world.openWindow();
         world.clickTab("G");
-        QCOMPARE(store().fileTypePictures.count(), 7);
+        QCOMPARE(world.store.fileTypePictures.count(), 7);
         world.clickTab("G");
-        QCOMPARE(store().fileTypePictures.count(), 7);
+        QCOMPARE(world.store.fileTypePictures.count(), 7);
         QCOMPARE(imageOf(world.list()->item(2)), 6);
     }
 
@@ -285,14 +285,14 @@ private slots:
         QCOMPARE(world.listCaptions(), QStringList{shownName(display)});
 
         world.tabs()->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0);
-        QCOMPARE(storedGroupNames(), QStringList({"B", category}));
+        QCOMPARE(storedGroupNames(world.store), QStringList({"B", category}));
 
         QMenu* tray = mainWindow->findChild<QMenu*>("trayMenu");
         emit tray->aboutToShow();
         const QAction* item = tray->actions().at(3);
         QCOMPARE(item->text(), shownName(category));
         QCOMPARE(item->menu()->actions().first()->text(), shownName(display));
-        QCOMPARE(storedShortCuts(category).first().displayName, display);
+        QCOMPARE(storedShortCuts(world.store, category).first().displayName, display);
     }
 
     void errorDisplayAppendsAFullStop_data() {
@@ -336,9 +336,9 @@ private slots:
         TestSandbox sandbox;
         sandbox.writeFile("app/data", "a file where the data folder belongs");
         UiTestHooks::reset();
-        g_store = new ShortcutStore;
-        guarded([] { store().open(); });
-        mainWindow = new MainWindow;
+        ShortcutStore store;
+        guarded([&store] { store.open(); });
+        mainWindow = new MainWindow(store);
         // One box for one cause: the window's own reading of the store says nothing more.
         QCOMPARE(UiTestHooks::shownMessages().size(), 1);
         QCOMPARE(UiTestHooks::shownMessages().first().text,
@@ -346,8 +346,6 @@ private slots:
         QVERIFY(mainWindow->windowTitle().startsWith("kelda portable drive:"));
         delete mainWindow;
         mainWindow = nullptr;
-        delete g_store;
-        g_store = nullptr;
     }
 
     // Last in this file: it runs the application's own event loop to its end.

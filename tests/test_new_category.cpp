@@ -28,12 +28,12 @@ private slots:
 
     void iconListOffersEveryCategoryPicture() {
         CategoryDialog dialog;
-        dialog.setPictures(store().categoryPictures.icons());
+        dialog.setPictures(m_world->store.categoryPictures.icons());
         QCOMPARE(dialog.windowTitle(), QString("快速启动分类"));
         QCOMPARE(nameEdit(dialog)->text(), QString("请输入"));
         QListWidget* icons = iconList(dialog);
-        QCOMPARE(store().categoryPictures.count(), 45);
-        QCOMPARE(icons->count(), store().categoryPictures.count());
+        QCOMPARE(m_world->store.categoryPictures.count(), 45);
+        QCOMPARE(icons->count(), m_world->store.categoryPictures.count());
         for (int row = 0; row < icons->count(); ++row) {
             QCOMPARE(icons->item(row)->text(), QString::number(row));
             QVERIFY(!icons->item(row)->icon().isNull());
@@ -75,7 +75,7 @@ private slots:
         });
         mainWindow->newCategory();
         QCOMPARE(typed, QString("Porta"));
-        QCOMPARE(storedGroupNames(), QStringList{"Porta"});
+        QCOMPARE(storedGroupNames(m_world->store), QStringList{"Porta"});
     }
 
     // Each step replaces the edit's text, as typing does; no steps leaves the prompt.
@@ -111,12 +111,12 @@ private slots:
             QCOMPARE(UiTestHooks::shownMessages().size(), 1);
             QCOMPARE(UiTestHooks::shownMessages().first().text, message);
             QCOMPARE(UiTestHooks::shownMessages().first().type, int(QMessageBox::Critical));
-            QCOMPARE(storedGroupNames(), QStringList("Alpha"));
+            QCOMPARE(storedGroupNames(m_world->store), QStringList("Alpha"));
         } else {
             QVERIFY(UiTestHooks::shownMessages().isEmpty());
-            QCOMPARE(storedGroupNames(), QStringList({"Alpha", typed}));
+            QCOMPARE(storedGroupNames(m_world->store), QStringList({"Alpha", typed}));
         }
-        QCOMPARE(m_world->tabNames(), storedGroupNames());
+        QCOMPARE(m_world->tabNames(), storedGroupNames(m_world->store));
     }
 
     void storesChosenPicture_data() {
@@ -138,7 +138,7 @@ private slots:
         });
         mainWindow->newCategory();
 
-        const CategoryList groups = storedGroups();
+        const CategoryList groups = storedGroups(m_world->store);
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups.first().categoryName, QString("Tools"));
         QCOMPARE(groups.first().pictureIndex, imageIndex);
@@ -155,7 +155,7 @@ private slots:
         });
         mainWindow->newCategory();
 
-        QVERIFY(!store().categoryExists("Typed"));
+        QVERIFY(!m_world->store.categoryExists("Typed"));
         QCOMPARE(m_world->tabNames(), QStringList({"Alpha", "Added behind the tabs"}));
         QCOMPARE(mainWindow->currentCategoryName(), QString());
     }

@@ -6,6 +6,7 @@
 #include "FileTools.h"
 #include "KeldaError.h"
 #include "ListExchange.h"
+#include "PathText.h"
 #include "ProgramPictures.h"
 #include "SearchProgressDialog.h"
 #include "SingleInstance.h"
@@ -473,7 +474,7 @@ private slots:
         QCOMPARE(refusal.type, int(QMessageBox::Warning));
         QVERIFY2(refusal.text.startsWith("目录[Apps/]不是完整的路径"), qPrintable(refusal.text));
         QCOMPARE(fileBytes(w.root() + "/cwd/Apps/tool.sh"), QByteArray("tool"));
-        QVERIFY(storedShortCuts("G").isEmpty());
+        QVERIFY(storedShortCuts(w.world.store, "G").isEmpty());
     }
 
     // Names and paths reach boxes, tooltips and labels as they are: markup in them is shown,

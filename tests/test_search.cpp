@@ -1,5 +1,6 @@
 #include "BackgroundSearch.h"
 #include "FileTools.h"
+#include "PathText.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -108,10 +108,9 @@ private slots:
         m_world->openWindow();
         const int usual = m_world->tabs()->width();
         m_world->closeWindow();
-        delete g_store;
+        m_world->store.close();
         m_world->sandbox.writeFile("app/data", "a file where the data folder belongs");
-        g_store = new ShortcutStore;
-        guarded([] { store().open(); });
+        guarded([this] { m_world->store.open(); });
         m_world->openWindow();
         QCOMPARE(m_world->tabs()->width(), usual);
         QVERIFY(m_world->tabs()->width() < mainWindow->width() / 4);

@@ -40,8 +40,8 @@ QStringList messageTexts() {
 }
 
 // The stored record with `fileName`, or an empty one.
-Shortcut storedShortCut(const QString& group, const QString& fileName) {
-    for (const Shortcut& record : storedShortCuts(group))
+Shortcut storedShortCut(const ShortcutStore& store, const QString& group, const QString& fileName) {
+    for (const Shortcut& record : storedShortCuts(store, group))
         if (record.fileName == fileName)
             return record;
     return {};
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(okResults, QList<int>({QDialog::Rejected, QDialog::Rejected}));
         QCOMPARE(messageTexts(), QStringList({"请先建立快速启动分类", "请先建立快速启动分类"}));
         QCOMPARE(UiTestHooks::shownMessages().first().type, -1);
-        QVERIFY(!store().shortcutExists("E:\\Apps\\tool.exe"));
+        QVERIFY(!m_world->store.shortcutExists("E:\\Apps\\tool.exe"));
     }
 
     void okChecksInOrderAndKeepsInput_data() {
@@ -156,7 +156,7 @@ private slots:
         if (!tab.isEmpty())
             m_world->clickTab(tab);
         if (deleteTabCategory)
-            store().deleteCategory(tab);
+            m_world->store.deleteCategory(tab);
 
         QString shown;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
@@ -352,11 +352,11 @@ private slots:
         QCOMPARE(messageTexts(), duplicate ? QStringList("已经存在的应用程序！") : QStringList());
         if (duplicate)
             QCOMPARE(UiTestHooks::shownMessages().first().type, int(QMessageBox::Warning));
-        const ShortcutList stored = storedShortCuts("Beta");
+        const ShortcutList stored = storedShortCuts(m_world->store, "Beta");
         QCOMPARE(stored.size(), duplicate ? 1 : 2);
         QCOMPARE(m_world->list()->count(), stored.size());
         if (!duplicate) {
-            const Shortcut added = storedShortCut("Beta", file);
+            const Shortcut added = storedShortCut(m_world->store, "Beta", file);
             QCOMPARE(added.displayName, QString("Added"));
             QCOMPARE(added.parameters, QString("-p"));
         }
@@ -374,7 +374,7 @@ private slots:
         });
         mainWindow->newShortcut();
 
-        QVERIFY(!store().shortcutExists("E:\\Apps\\tool.exe"));
+        QVERIFY(!m_world->store.shortcutExists("E:\\Apps\\tool.exe"));
         QCOMPARE(m_world->list()->count(), 1);
     }
 
@@ -413,12 +413,12 @@ private slots:
 
         QCOMPARE(shownName, firstCaption);
         QVERIFY(!pathEditable);
-        const ShortcutList moved = storedShortCuts("Beta");
+        const ShortcutList moved = storedShortCuts(m_world->store, "Beta");
         QCOMPARE(moved.size(), 1);
         QCOMPARE(moved.first().fileName, firstFile);
         QCOMPARE(moved.first().displayName, QString("Renamed"));
         QCOMPARE(moved.first().parameters, QString("-q"));
-        QCOMPARE(storedShortCuts("Alpha").size(), 1);
+        QCOMPARE(storedShortCuts(m_world->store, "Alpha").size(), 1);
         QCOMPARE(m_world->list()->count(), 1);
     }
 
@@ -435,7 +435,8 @@ private slots:
         });
         mainWindow->editShortcut();
 
-        QCOMPARE(storedShortCut("Alpha", "E:\\Apps\\first.exe").displayName, QString("First"));
+        QCOMPARE(storedShortCut(m_world->store, "Alpha", "E:\\Apps\\first.exe").displayName,
+                 QString("First"));
         QCOMPARE(m_world->list()->count(), 2);
     }
 };

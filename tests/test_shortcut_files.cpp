@@ -268,6 +268,7 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
     world.store.addShortcut(knownRecord);
 
     const AddFilesResult result = addFilesAsShortcuts(
+        world.store,
         {program, entry, world.path("folder"), known, again, link, gone, world.path("missing.sh")},
         "Tools");
 
@@ -279,7 +280,7 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
                                   "gone.desktop: 快捷方式指向的程序不存在",
                                   "missing.sh: 文件不存在",
                               }));
-    const ShortcutList tools = storedShortCuts("Tools");
+    const ShortcutList tools = storedShortCuts(world.store, "Tools");
     QCOMPARE(tools.size(), 2);
     QCOMPARE(result.added.size(), 2);
     const Shortcut& exe = tools[0].fileName.startsWith('%') ? tools[0] : tools[1];
@@ -291,7 +292,7 @@ void TestShortcutFiles::droppedFilesAddedTogetherWithReasonsForTheRest() {
     QCOMPARE(fromEntry.displayName, QString("My Tool"));
     QCOMPARE(fromEntry.parameters, QString("--fast"));
     QCOMPARE(centre(fromEntry.icon), qRgb(0, 200, 0));
-    QCOMPARE(storedShortCuts("Games").size(), 1);
+    QCOMPARE(storedShortCuts(world.store, "Games").size(), 1);
 }
 
 void TestShortcutFiles::storeFailureAddsNothing() {
@@ -303,11 +304,13 @@ void TestShortcutFiles::storeFailureAddsNothing() {
                     " BEGIN SELECT RAISE(ABORT, 'disk refused'); END"),
              QVariant());
 
-    const QString error = errorOf([&] { addFilesAsShortcuts({first, second}, "Tools"); });
+    const QString error = errorOf([&] {
+        addFilesAsShortcuts(world.store, {first, second}, "Tools");
+    });
 
     QVERIFY2(error.contains("disk refused"), qPrintable(error));
-    QVERIFY(!store().shortcutExists(first));
-    QVERIFY(storedShortCuts("Tools").isEmpty());
+    QVERIFY(!world.store.shortcutExists(first));
+    QVERIFY(storedShortCuts(world.store, "Tools").isEmpty());
 }
 
 void TestShortcutFiles::namedIconPictures() {

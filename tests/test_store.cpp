@@ -153,6 +153,7 @@ private slots:
     void readerOfItsOwnGivesTabOrderWithoutPictures();
     void picturesAreReadByFileName();
     void changeMarkMovesWithEveryWrite();
+    void twoStoresSideBySideKeepToThemselves();
     void deleteGroupKeepsItsShortCuts();
     void missingRowFailsWithUpdateFailed_data();
     void missingRowFailsWithUpdateFailed();
@@ -426,6 +427,47 @@ void TestStore::changeMarkMovesWithEveryWrite() {
     QVERIFY(moved());
     store.reopen();
     QVERIFY(moved());
+}
+
+// Each store lives in the folder of the executable it was opened for: a write, a start counted
+// or a close through one leaves the other as it was.
+void TestStore::twoStoresSideBySideKeepToThemselves() {
+    StoreWorld first;
+    ShortcutStore& one = first.open();
+    TestSandbox second;
+    ShortcutStore other;
+    other.open();
+    const QString otherMark = other.changeMark();
+
+    addGroups(one, {"A"});
+    add(one, shortCut("A", "/p/a.bat"));
+    one.usage.countStart("/p/a.bat");
+    one.usage.finishSaving();
+
+    QCOMPARE(groupNames(one), QStringList({"A"}));
+    QVERIFY(one.shortcutExists("/p/a.bat"));
+    QCOMPARE(groupNames(other), QStringList());
+    QVERIFY(!other.shortcutExists("/p/a.bat"));
+    QCOMPARE(other.usage.usageOf("/p/a.bat").count, 0);
+    QCOMPARE(other.changeMark(), otherMark);
+
+    const QString otherData = second.exeDir() + "/data";
+    QCOMPARE(one.dataPath, first.dataDir());
+    QCOMPARE(other.dataPath, otherData);
+    const TableFilePaths oneFiles = one.openTableFilePaths();
+    const TableFilePaths otherFiles = other.openTableFilePaths();
+    QCOMPARE(oneFiles.shortCuts, first.shortCutFile());
+    QCOMPARE(oneFiles.groups, first.groupFile());
+    QCOMPARE(otherFiles.shortCuts, otherData + "/t_sc.dat");
+    QCOMPARE(otherFiles.groups, otherData + "/t_scg.dat");
+    QVERIFY(QFile::exists(first.dataDir() + "/usage.dat"));
+    QVERIFY(!QFile::exists(otherData + "/usage.dat"));
+
+    one.close();
+    QVERIFY(!one.isOpen());
+    QVERIFY(other.isOpen());
+    addGroups(other, {"B"});
+    QCOMPARE(groupNames(other), QStringList({"B"}));
 }
 
 void TestStore::deleteGroupKeepsItsShortCuts() {

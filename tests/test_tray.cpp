@@ -37,10 +37,10 @@ QImage asMenuPicture(const QImage& image) {
 const QRgb ProgramIconColour = qRgb(200, 0, 0);
 
 // Names every known picture the item shows; exactly one is expected.
-QString whichPicture(const QAction* item) {
+QString whichPicture(const ShortcutStore& store, const QAction* item) {
     const QList<QPair<QString, QImage>> known = {
-        {"missing", store().missingFilePicture}, {"bat", store().batFilePicture},
-        {"com", store().comFilePicture},         {"other", store().otherFilePicture},
+        {"missing", store.missingFilePicture}, {"bat", store.batFilePicture},
+        {"com", store.comFilePicture},         {"other", store.otherFilePicture},
         {"own", solidIcon(ProgramIconColour)},
     };
     const QImage shown = asMenuPicture(item->icon());
@@ -100,9 +100,9 @@ private slots:
         QCOMPARE(items.at(1)->fileName, QString("/p/y.bat"));
         QCOMPARE(items.at(1)->parameters, QString("-v"));
         QCOMPARE(asMenuPicture(trayItem("R&D")->icon()),
-                 asMenuPicture(store().categoryPictures.image(5)));
+                 asMenuPicture(world.store.categoryPictures.image(5)));
         QCOMPARE(asMenuPicture(trayItem("工具")->icon()),
-                 asMenuPicture(store().categoryPictures.image(7)));
+                 asMenuPicture(world.store.categoryPictures.image(7)));
 
         trayItem("R&D")->trigger(); // a plain item: nothing happens
     }
@@ -117,13 +117,12 @@ private slots:
         const QString tableFile = world.sandbox.exeDir() + "/data/t_sc.dat";
         const QByteArray sound = fileBytes(tableFile);
         const auto reopenStoreWith = [&](const QByteArray& shortCutTable) {
-            delete g_store;
+            world.store.close();
             QFile file(tableFile);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(shortCutTable);
             file.close();
-            g_store = new ShortcutStore;
-            guarded([] { store().open(); });
+            guarded([&] { world.store.open(); });
         };
         reopenStoreWith("not a table, damaged");
         world.openWindow();
@@ -189,7 +188,7 @@ private slots:
         world.addGroup("G");
         world.addShortCut("G", "program", path, QString(), solidIcon(ProgramIconColour));
         openTrayMenu();
-        QCOMPARE(whichPicture(programItems("G").at(0)), picture);
+        QCOMPARE(whichPicture(world.store, programItems("G").at(0)), picture);
     }
 
     void pictureFollowsChangesBetweenOpenings() {
@@ -200,13 +199,13 @@ private slots:
         world.addShortCut("G", "a", vanishing);
         world.addShortCut("G", "b", world.sandbox.root() + "/p/b.com");
         openTrayMenu();
-        QCOMPARE(whichPicture(programItems("G").at(0)), QString("bat"));
-        QCOMPARE(whichPicture(programItems("G").at(1)), QString("missing"));
+        QCOMPARE(whichPicture(world.store, programItems("G").at(0)), QString("bat"));
+        QCOMPARE(whichPicture(world.store, programItems("G").at(1)), QString("missing"));
         QFile::remove(vanishing);
         world.sandbox.writeFile("p/b.com");
         openTrayMenu();
-        QCOMPARE(whichPicture(programItems("G").at(0)), QString("missing"));
-        QCOMPARE(whichPicture(programItems("G").at(1)), QString("com"));
+        QCOMPARE(whichPicture(world.store, programItems("G").at(0)), QString("missing"));
+        QCOMPARE(whichPicture(world.store, programItems("G").at(1)), QString("com"));
     }
 
     void showMainItemFollowsTheDriveVariable() {

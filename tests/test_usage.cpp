@@ -44,7 +44,7 @@ Shortcut shortCutNamed(const QString& name) {
 class TestUsage : public AppWorldTest {
     Q_OBJECT
 
-    QString usageFile() const { return store().dataPath + "/usage.dat"; }
+    QString usageFile() const { return m_world->store.dataPath + "/usage.dat"; }
     QString output() const { return m_world->sandbox.root() + "/ran.txt"; }
 
     // 微信 and 无线 both answer "wx" in the same tier; 微信 comes first by name.
@@ -84,10 +84,10 @@ private slots:
         const QString fileName = "/apps/a";
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         QVERIFY(!QFileInfo::exists(usageFile()));
-        store().usage.countStart(fileName);
-        store().usage.countStart(fileName);
-        store().usage.countStart("/apps/b");
-        store().usage.finishSaving();
+        m_world->store.usage.countStart(fileName);
+        m_world->store.usage.countStart(fileName);
+        m_world->store.usage.countStart("/apps/b");
+        m_world->store.usage.finishSaving();
 
         UsageCounts reread;
         reread.load(usageFile());
@@ -113,8 +113,8 @@ private slots:
         QFETCH(QString, kind);
         m_world->addGroup("G");
         m_world->addShortCut("G", "a", "/apps/a");
-        store().usage.countStart("/apps/a");
-        store().usage.finishSaving();
+        m_world->store.usage.countStart("/apps/a");
+        m_world->store.usage.finishSaving();
         const QByteArray sound = fileBytes(usageFile());
         const QString target = m_world->sandbox.writeFile("target.dat", sound);
         QFile::remove(usageFile());
@@ -132,10 +132,10 @@ private slots:
         else
             m_world->sandbox.writeFile("app/data/usage.dat", damaged);
 
-        store().reopen();
-        QCOMPARE(store().usage.usageOf("/apps/a").count, 0);
-        QCOMPARE(storedShortCuts("G").size(), 1);
-        const QString aside = store().usage.damagedCopy();
+        m_world->store.reopen();
+        QCOMPARE(m_world->store.usage.usageOf("/apps/a").count, 0);
+        QCOMPARE(storedShortCuts(m_world->store, "G").size(), 1);
+        const QString aside = m_world->store.usage.damagedCopy();
         QVERIFY(aside.startsWith(usageFile() + ".damaged-"));
         QVERIFY(!QFileInfo::exists(usageFile()) && !QFileInfo(usageFile()).isSymLink());
         if (kind == "link")
@@ -144,8 +144,8 @@ private slots:
             QCOMPARE(fileBytes(aside), damaged);
         QCOMPARE(fileBytes(target), sound);
 
-        store().usage.countStart("/apps/a");
-        store().usage.finishSaving();
+        m_world->store.usage.countStart("/apps/a");
+        m_world->store.usage.finishSaving();
         UsageCounts reread;
         reread.load(usageFile());
         QCOMPARE(reread.usageOf("/apps/a").count, 1);
@@ -163,16 +163,16 @@ private slots:
         m_world->addGroup("G");
         m_world->addShortCut("G", "a", "/apps/a");
         m_world->addShortCut("G", "b", "/apps/b");
-        store().usage.countStart("/apps/a");
-        store().usage.countStart("/apps/b");
+        m_world->store.usage.countStart("/apps/a");
+        m_world->store.usage.countStart("/apps/b");
         Category renamed;
         renamed.categoryName = "H";
-        store().updateCategory("G", renamed);
-        QCOMPARE(store().usage.usageOf("/apps/a").count, 1);
-        store().deleteShortcut(storedShortCuts("H").at(0));
-        QCOMPARE(store().usage.usageOf("/apps/a").count, 0);
-        QCOMPARE(store().usage.usageOf("/apps/b").count, 1);
-        store().usage.finishSaving();
+        m_world->store.updateCategory("G", renamed);
+        QCOMPARE(m_world->store.usage.usageOf("/apps/a").count, 1);
+        m_world->store.deleteShortcut(storedShortCuts(m_world->store, "H").at(0));
+        QCOMPARE(m_world->store.usage.usageOf("/apps/a").count, 0);
+        QCOMPARE(m_world->store.usage.usageOf("/apps/b").count, 1);
+        m_world->store.usage.finishSaving();
         UsageCounts reread;
         reread.load(usageFile());
         QCOMPARE(reread.usageOf("/apps/a").count, 0);
@@ -253,16 +253,16 @@ private slots:
             if (item->fileName == wireless)
                 item->trigger(); // the tray menu
         }
-        QCOMPARE(store().usage.usageOf(wireless).count, 3);
+        QCOMPARE(m_world->store.usage.usageOf(wireless).count, 3);
         typeFind("wux");
         QTest::keyClick(findBox(), Qt::Key_Return); // the find
-        QCOMPARE(store().usage.usageOf(wireless).count, 4);
+        QCOMPARE(m_world->store.usage.usageOf(wireless).count, 4);
 
         QMenu* frequent = frequentMenu();
         QVERIFY(frequent != nullptr);
         QCOMPARE(captions(frequent), QStringList({"无线"}));
         qobject_cast<TrayShortcutItem*>(frequent->actions().at(0))->trigger();
-        QCOMPARE(store().usage.usageOf(wireless).count, 5);
+        QCOMPARE(m_world->store.usage.usageOf(wireless).count, 5);
         QTRY_VERIFY(!recordedLines(output()).isEmpty());
 
         typeFind("wx");
@@ -279,7 +279,7 @@ private slots:
             const QString program = QString("/apps/p%1").arg(i, 2, 10, QChar('0'));
             m_world->addShortCut("G", QString("p%1").arg(i), program);
             for (int start = 0; start <= i; ++start)
-                store().usage.countStart(program);
+                m_world->store.usage.countStart(program);
         }
         m_world->openWindow();
         const QStringList shown = captions(frequentMenu());
@@ -295,25 +295,26 @@ private slots:
         m_world->addShortCut("G", "a", "/apps/a");
         m_world->addShortCut("G", "b", "/apps/b");
         for (int i = 0; i < 3; ++i)
-            store().usage.countStart("/apps/a");
+            m_world->store.usage.countStart("/apps/a");
         const QString exported = m_world->sandbox.root() + "/list.json";
-        exportList(store(), exported);
+        exportList(m_world->store, exported);
         QJsonObject root = QJsonDocument::fromJson(fileBytes(exported)).object();
         QCOMPARE(root.value("starts").toArray().size(), 1);
 
-        store().deleteShortcut(storedShortCuts("G").at(0));
-        QCOMPARE(store().usage.usageOf("/apps/a").count, 0);
-        store().usage.countStart("/apps/b");
-        importList(store(), exported);
-        QCOMPARE(store().usage.usageOf("/apps/a").count, 3);
-        QCOMPARE(store().usage.usageOf("/apps/b").count, 1); // skipped: its own count stays
+        m_world->store.deleteShortcut(storedShortCuts(m_world->store, "G").at(0));
+        QCOMPARE(m_world->store.usage.usageOf("/apps/a").count, 0);
+        m_world->store.usage.countStart("/apps/b");
+        importList(m_world->store, exported);
+        QCOMPARE(m_world->store.usage.usageOf("/apps/a").count, 3);
+        QCOMPARE(m_world->store.usage.usageOf("/apps/b").count, 1); // skipped: its own count stays
 
         root.remove("starts");
         m_world->sandbox.writeFile("older.json", QJsonDocument(root).toJson());
-        store().deleteShortcut(storedShortCuts("G").at(0));
-        const ImportSummary summary = importList(store(), m_world->sandbox.root() + "/older.json");
+        m_world->store.deleteShortcut(storedShortCuts(m_world->store, "G").at(0));
+        const ImportSummary summary =
+            importList(m_world->store, m_world->sandbox.root() + "/older.json");
         QCOMPARE(summary.addedShortcuts, QStringList({"a"}));
-        QCOMPARE(store().usage.usageOf("/apps/a").count, 0);
+        QCOMPARE(m_world->store.usage.usageOf("/apps/a").count, 0);
     }
 };
 

@@ -2,8 +2,8 @@
 
 #include "DrivePath.h"
 #include "DriveVariable.h"
-#include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "PortableSettings.h"
 

@@ -1,7 +1,7 @@
 #include "FileShortcuts.h"
 
 #include "DriveVariable.h"
-#include "FileTools.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "ProgramPictures.h"
 #include "ShortcutStore.h"
@@ -76,7 +76,8 @@ bool shortcutForFile(const QString& path, const QString& groupName, Shortcut& re
     return true;
 }
 
-AddFilesResult addFilesAsShortcuts(const QStringList& paths, const QString& groupName) {
+AddFilesResult addFilesAsShortcuts(ShortcutStore& store, const QStringList& paths,
+                                   const QString& groupName) {
     AddFilesResult result;
     QSet<QString> taken;
     for (const QString& path : paths) {
@@ -84,13 +85,13 @@ AddFilesResult addFilesAsShortcuts(const QStringList& paths, const QString& grou
         QString reason;
         if (!shortcutForFile(path, groupName, record, reason)) {
             result.skipped.append({path, reason});
-        } else if (taken.contains(record.fileName) || store().shortcutExists(record.fileName)) {
+        } else if (taken.contains(record.fileName) || store.shortcutExists(record.fileName)) {
             result.skipped.append({path, AddFiles::tr("已经存在的应用程序")});
         } else {
             taken.insert(record.fileName);
             result.added.append(record);
         }
     }
-    store().addShortcuts(result.added);
+    store.addShortcuts(result.added);
     return result;
 }

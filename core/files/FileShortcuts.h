@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class ShortcutStore;
+
 // A file that was not added, and why.
 struct SkippedFile {
     QString fileName;
@@ -26,7 +28,8 @@ struct AddFilesResult {
 bool shortcutForFile(const QString& path, const QString& groupName, Shortcut& record,
                      QString& reason);
 
-// Adds the files to `groupName` in one step: a program already stored (or met twice) is
+// Adds the files to `groupName` of `store` in one step: a program already stored (or met twice) is
 // skipped, as is every file that cannot be added, each with its reason; the rest is stored
 // together or, when the store fails, not at all.
-AddFilesResult addFilesAsShortcuts(const QStringList& paths, const QString& groupName);
+AddFilesResult addFilesAsShortcuts(ShortcutStore& store, const QStringList& paths,
+                                   const QString& groupName);

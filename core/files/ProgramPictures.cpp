@@ -1,7 +1,7 @@
 #include "ProgramPictures.h"
 
 #include "DriveVariable.h"
-#include "FileTools.h"
+#include "PathText.h"
 #include "Platform.h"
 
 #include <QFileInfo>

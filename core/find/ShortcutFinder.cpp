@@ -1,7 +1,7 @@
 #include "ShortcutFinder.h"
 
-#include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Pinyin.h"
 #include "ShortcutStore.h"
 
@@ -295,12 +295,12 @@ struct ShortcutFinder::Build {
     }
     bool isUsable() const { return done && !stop && !error; }
     // A build of the store as it is at `mark`, with the starts counted so far.
-    static std::shared_ptr<Build> of(const QString& mark) {
+    static std::shared_ptr<Build> of(const ShortcutStore& store, const QString& mark) {
         auto build = std::make_shared<Build>();
         build->mark = mark;
-        build->files = store().openTableFilePaths();
-        build->usage = store().usage.all();
-        build->usageRevision = store().usage.revision();
+        build->files = store.openTableFilePaths();
+        build->usage = store.usage.all();
+        build->usageRevision = store.usage.revision();
         return build;
     }
     // Indexes the records with the starts counted when the build began.
@@ -321,7 +321,7 @@ struct ShortcutFinder::Build {
     }
 };
 
-ShortcutFinder::ShortcutFinder() = default;
+ShortcutFinder::ShortcutFinder(ShortcutStore& store) : m_store(store) {}
 
 ShortcutFinder::~ShortcutFinder() {
     clear();
@@ -330,14 +330,14 @@ ShortcutFinder::~ShortcutFinder() {
 // Nobody asked for it yet: a store that cannot be read now says so at the find's first
 // keystroke, not here.
 void ShortcutFinder::prepare() {
-    if (!store().isOpen())
+    if (!m_store.isOpen())
         return;
     try {
-        const QString mark = store().changeMark();
+        const QString mark = m_store.changeMark();
         if (m_build && m_build->mark == mark)
             return;
         clear();
-        auto build = Build::of(mark);
+        auto build = Build::of(m_store, mark);
         build->thread = std::thread([build] { build->run(); });
         m_build = std::move(build);
     } catch (const KeldaError&) {
@@ -346,10 +346,10 @@ void ShortcutFinder::prepare() {
 }
 
 void ShortcutFinder::load() {
-    const QString mark = store().changeMark();
+    const QString mark = m_store.changeMark();
     if (!m_build || m_build->mark != mark) {
         clear();
-        auto build = Build::of(mark);
+        auto build = Build::of(m_store, mark);
         build->run();
         m_build = std::move(build);
     }
@@ -371,7 +371,7 @@ void ShortcutFinder::clear() {
 }
 
 bool ShortcutFinder::loaded() const {
-    return m_build && m_build->isUsable() && m_build->mark == store().changeMark();
+    return m_build && m_build->isUsable() && m_build->mark == m_store.changeMark();
 }
 
 int ShortcutFinder::find(const QString& text, int limit, ShortcutList& found) {
@@ -379,7 +379,7 @@ int ShortcutFinder::find(const QString& text, int limit, ShortcutList& found) {
     if (!m_build || !m_build->isUsable())
         return 0;
     m_build->finish();
-    m_build->rankAgainIfUsed(store().usage);
+    m_build->rankAgainIfUsed(m_store.usage);
     const std::vector<FindHit> hits = m_build->index.find(text);
     ShortcutList unread;
     for (std::size_t i = 0; i < hits.size() && i < std::size_t(limit); ++i) {
@@ -387,7 +387,7 @@ int ShortcutFinder::find(const QString& text, int limit, ShortcutList& found) {
         if (!m_pictures.contains(found.last().fileName))
             unread.append(found.last());
     }
-    store().loadIconBitmaps(unread);
+    m_store.loadIconBitmaps(unread);
     for (const Shortcut& shortCut : unread)
         m_pictures.insert(shortCut.fileName, shortCut.icon);
     for (Shortcut& shortCut : found)

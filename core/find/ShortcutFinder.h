@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class ShortcutStore;
+
 // How well a shortcut matches the find text, best first.
 enum class FindTier {
     Exact,     // the name, its full pinyin or its initials equal the text
@@ -91,7 +93,7 @@ private:
 // What was read stays valid until the store's change mark moves.
 class ShortcutFinder {
 public:
-    ShortcutFinder();
+    explicit ShortcutFinder(ShortcutStore& store);
     ~ShortcutFinder(); // a build under way is stopped and awaited
     ShortcutFinder(const ShortcutFinder&) = delete;
     ShortcutFinder& operator=(const ShortcutFinder&) = delete;
@@ -113,6 +115,7 @@ public:
 
 private:
     struct Build;
+    ShortcutStore& m_store;
     std::shared_ptr<Build> m_build;
     QHash<QString, QImage> m_pictures; // by file name, read for the records found so far
 };

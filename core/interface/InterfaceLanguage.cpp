@@ -1,6 +1,6 @@
 #include "InterfaceLanguage.h"
 
-#include "FileTools.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "PortableSettings.h"
 

@@ -1,8 +1,8 @@
 #include "PortableSettings.h"
 
 #include "EnvironmentVariables.h"
-#include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Platform.h"
 
 #include <QCoreApplication>

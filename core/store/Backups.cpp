@@ -20,9 +20,7 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 namespace {
 
@@ -32,24 +30,12 @@ const char* const TimeFormat = "yyyy-MM-dd_HH-mm-ss";
 const char* const BackupFolderName = "backup";
 const char* const StateFileName = "state.json";
 const char* const PartialSuffix = ".partial";
-const char* const RestoreSuffix = ".restore";
-const char* const RestoreMarkerName = "restore.pending";
-
-// A state or marker file is a few hundred bytes; anything larger was not written here.
-constexpr std::uint64_t MaxSmallFileBytes = 64 * 1024;
 
 const StoreTableFile TableFiles[] = {ShortcutTableFile, CategoryTableFile};
 
-QStringList allTableFileNames() {
-    QStringList names;
-    for (const StoreTableFile& file : TableFiles)
-        names << QString::fromLatin1(file.fileName);
-    return names;
-}
-
 void checkTableFileNames(const QStringList& names) {
     for (const QString& name : names) {
-        if (!allTableFileNames().contains(name))
+        if (!tableFileNames().contains(name))
             throw KeldaError("not a table file: " + name);
     }
 }
@@ -192,20 +178,6 @@ void copyDurably(const QString& from, const QString& to) {
             Backups::tr("无法写入 %1：%2").arg(QDir::toNativeSeparators(to), target.errorString()));
 }
 
-std::filesystem::path nativePath(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
-}
-
-// Renames `from` over `to` in one step; `to` may exist.
-void replaceFile(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(nativePath(from), nativePath(to), error);
-    if (error)
-        throw KeldaError(Backups::tr("无法将 %1 改名为 %2：%3")
-                             .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
-                                  QString::fromStdString(error.message())));
-}
-
 // The engine's consistent copy of a live file; the source is opened read-only. A failure is
 // told in the store's words, naming the copy when it could not be written, else the source.
 void engineCopy(const QString& source, const QString& target) {
@@ -268,19 +240,9 @@ std::map<QDateTime, QString, std::greater<>> backupFolders(const QString& folder
 // The state of both table files as one text, the form a backup keeps of its source.
 QString tablesState(const QString& dataPath) {
     QJsonObject state;
-    for (const QString& name : allTableFileNames())
+    for (const QString& name : tableFileNames())
         state.insert(name, tableFileState(dataPath + "/" + name));
     return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
-}
-
-// A small JSON file KELDA wrote in its own folder; an empty object for anything else (a link,
-// a FIFO, a folder, a huge file), which is never waited on.
-QJsonObject readJsonObject(const QString& path) {
-    const std::optional<std::string> content = platform().readRegularFile(
-        path.toStdString(), MaxSmallFileBytes, Platform::LinkRule::Refuse);
-    if (!content)
-        return QJsonObject();
-    return QJsonDocument::fromJson(QByteArray::fromStdString(*content)).object();
 }
 
 void checkSound(const Backup& backup) {
@@ -327,7 +289,7 @@ QString Backups::newestBackupState() const {
     const auto folders = backupFolders(folder());
     if (folders.empty())
         return QString();
-    const QJsonObject state = readJsonObject(folders.begin()->second + "/" + StateFileName);
+    const QJsonObject state = readSmallJsonObject(folders.begin()->second + "/" + StateFileName);
     return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
 }
 
@@ -367,7 +329,7 @@ void Backups::writeBackup(const QString& state, const QDateTime& now) const {
         removeOwnFolder(partial);
         try {
             makeNewFolder(partial);
-            for (const QString& name : allTableFileNames())
+            for (const QString& name : tableFileNames())
                 engineCopy(tablePath(name), partial + "/" + name);
             // Like the copies, which the engine does not flush to the disk, the state is left
             // to the system's cache: a backup is checked before it is restored from.
@@ -454,48 +416,18 @@ void Backups::writeRestoreCopies(const QString& backupFolder, const QStringList&
         for (const QString& name : fileNames)
             copyDurably(backupFolder + "/" + name, tablePath(name) + RestoreSuffix);
     } catch (const KeldaError&) {
-        removeRestoreCopies();
+        removeRestoreCopies(m_dataPath);
         throw;
     }
 }
 
-void Backups::removeRestoreCopies() const {
-    for (const QString& name : allTableFileNames())
-        QFile::remove(tablePath(name) + RestoreSuffix);
-}
-
-// A marker names the files being swapped, so a run stopped between the renames is completed
-// at the next start instead of leaving one table old and the other restored.
+// The marker names the files being swapped (see finishInterruptedRestore).
 void Backups::swapInRestoreCopies(const QStringList& fileNames, const QString& asideSuffix) const {
     QJsonObject marker;
     marker.insert("files", QJsonArray::fromStringList(fileNames));
     marker.insert("aside", asideSuffix);
     writeDurably(tablePath(RestoreMarkerName), QJsonDocument(marker).toJson());
-    finishInterruptedRestore();
-}
-
-void Backups::finishInterruptedRestore() const {
-    const QString markerPath = tablePath(RestoreMarkerName);
-    if (!QFileInfo::exists(markerPath)) {
-        removeRestoreCopies();
-        return;
-    }
-    const QJsonObject marker = readJsonObject(markerPath);
-    const QString aside = marker.value("aside").toString();
-    for (const QJsonValue& value : marker.value("files").toArray()) {
-        const QString name = value.toString();
-        if (!allTableFileNames().contains(name) ||
-            !QFileInfo::exists(tablePath(name) + RestoreSuffix))
-            continue;
-        if (!aside.isEmpty() && QFileInfo::exists(tablePath(name))) {
-            replaceFile(tablePath(name), tablePath(name) + aside);
-            const QString journal = tablePath(name) + "-journal";
-            if (QFileInfo::exists(journal))
-                replaceFile(journal, tablePath(name) + aside + "-journal");
-        }
-        replaceFile(tablePath(name) + RestoreSuffix, tablePath(name));
-    }
-    QFile::remove(markerPath);
+    finishInterruptedRestore(m_dataPath);
 }
 
 void Backups::restore(ShortcutStore& store, const Backup& backup, const QDateTime& now) const {
@@ -520,12 +452,12 @@ void Backups::restore(ShortcutStore& store, const Backup& backup, const QDateTim
         return;
     }
     checkSound(backup);
-    const QStringList names = allTableFileNames();
+    const QStringList names = tableFileNames();
     writeRestoreCopies(backup.folder, names);
     try {
         backUpIfDue(now);
     } catch (const KeldaError& error) {
-        removeRestoreCopies();
+        removeRestoreCopies(m_dataPath);
         throw KeldaError(
             Backups::tr("未能先备份当前的列表，没有恢复。%1").arg(QString::fromUtf8(error.what())));
     }

@@ -66,10 +66,6 @@ public:
     QStringList restoreDamaged(const Backup& backup, const QStringList& damagedFiles,
                                const QDateTime& now = QDateTime::currentDateTime()) const;
 
-    // Completes a restore that a stopped run left between its renames, or drops copies that
-    // were still being written. Runs before the tables are opened.
-    void finishInterruptedRestore() const;
-
 private:
     QString tablePath(const QString& fileName) const;
     void writeBackup(const QString& state, const QDateTime& now) const;
@@ -77,7 +73,6 @@ private:
     QString newestBackupState() const;
     bool isDueFor(const QString& tablesState) const;
     void writeRestoreCopies(const QString& backupFolder, const QStringList& fileNames) const;
-    void removeRestoreCopies() const;
     void swapInRestoreCopies(const QStringList& fileNames, const QString& asideSuffix) const;
 
     QString m_dataPath;

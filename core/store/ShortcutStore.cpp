@@ -1,8 +1,7 @@
 #include "ShortcutStore.h"
 
-#include "Backups.h"
-#include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Pictures.h"
 #include "Platform.h"
 #include "StoreFiles.h"
@@ -22,12 +21,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-
-ShortcutStore* g_store = nullptr;
-
-ShortcutStore& store() {
-    return *g_store;
-}
 
 QIcon PictureList::icon(int index) const {
     QIcon icon;
@@ -480,7 +473,7 @@ void ShortcutStore::openTableFiles() {
         throw KeldaError(m_shortCutFault);
     }
     try {
-        Backups(dataPath).finishInterruptedRestore();
+        finishInterruptedRestore(dataPath);
     } catch (const KeldaError& error) {
         m_shortCutFault = m_groupFault = QString::fromUtf8(error.what());
         throw;

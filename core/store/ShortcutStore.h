@@ -174,8 +174,3 @@ private:
 
 // Indexes of fileTypePictures.
 enum FileTypePicture { PictureMissing = 0, PictureBat = 1, PictureCom = 2, PictureOther = 3 };
-
-// Created at start-up before the main window, destroyed after it.
-// The store of this run; see ShortcutStore.
-extern ShortcutStore* g_store;
-ShortcutStore& store();

@@ -2,7 +2,10 @@
 
 #include "KeldaError.h"
 
+#include <QCoreApplication>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class QSqlError;
 
@@ -36,3 +39,23 @@ private:
 };
 // A connection name no other connection of this process has.
 QString nextConnectionName(const QString& prefix);
+
+// The names of both table files.
+QStringList tableFileNames();
+
+// A small JSON file KELDA wrote in its own folder; an empty object for anything else (a link,
+// a FIFO, a folder, a huge file), which is never waited on.
+QJsonObject readSmallJsonObject(const QString& path);
+
+// A restore writes its copies of the table files beside them with RestoreSuffix, then a marker
+// RestoreMarkerName that names the files to swap in and the suffix the replaced ones keep, so
+// that a run stopped between the renames is completed at the next start instead of leaving one
+// table old and the other restored.
+extern const char* const RestoreSuffix;
+extern const char* const RestoreMarkerName;
+
+// Removes the restore's copies from the data folder.
+void removeRestoreCopies(const QString& dataPath);
+// Completes a restore that a stopped run left between its renames, or drops copies that were
+// still being written. Runs before the tables are opened; throws KeldaError when a rename fails.
+void finishInterruptedRestore(const QString& dataPath);

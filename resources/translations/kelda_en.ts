@@ -249,10 +249,6 @@ The list has not changed.</translation>
         <translation>Cannot read %1: %2</translation>
     </message>
     <message>
-        <source>无法将 %1 改名为 %2：%3</source>
-        <translation>Cannot rename %1 to %2: %3</translation>
-    </message>
-    <message>
         <source>备份 %1 已损坏，无法恢复：%2</source>
         <translation>The backup %1 is damaged and cannot be restored: %2</translation>
     </message>
@@ -406,6 +402,13 @@ The list has not changed.</translation>
     <message>
         <source>KELDA 在写入前检查时发现它已损坏，没有写入</source>
         <translation>KELDA checked it before writing, found it damaged and wrote nothing</translation>
+    </message>
+</context>
+<context>
+    <name>StoreFiles</name>
+    <message>
+        <source>无法将 %1 改名为 %2：%3</source>
+        <translation>Cannot rename %1 to %2: %3</translation>
     </message>
 </context>
 <context>

@@ -11,19 +11,16 @@
 AppWorld::AppWorld() {
     UiTestHooks::enable();
     UiTestHooks::reset();
-    g_store = new ShortcutStore;
-    store().open();
+    store.open();
 }
 
 AppWorld::~AppWorld() {
     closeWindow();
-    delete g_store;
-    g_store = nullptr;
 }
 
 void AppWorld::openWindow() {
     closeWindow();
-    mainWindow = new MainWindow;
+    mainWindow = new MainWindow(store);
     mainWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow));
 }
@@ -37,7 +34,7 @@ void AppWorld::addGroup(const QString& name, int imageIndex) {
     Category group;
     group.categoryName = name;
     group.pictureIndex = imageIndex;
-    store().addCategory(group);
+    store.addCategory(group);
 }
 
 void AppWorld::addGroupTabs(const QStringList& names) {
@@ -49,7 +46,7 @@ void AppWorld::addGroupTabs(const QStringList& names) {
 void AppWorld::addShortCut(const QString& group, const QString& display, const QString& fileName,
                            const QString& parameters, const QImage& icon) {
     Shortcut shortCut = shortCutRecord(group, display, fileName, parameters, icon);
-    store().addShortcut(shortCut);
+    store.addShortcut(shortCut);
 }
 
 QListWidget* AppWorld::tabs() const {
@@ -104,22 +101,22 @@ QString statusText() {
     return widget<QLabel>(*mainWindow, "statusLabel")->text();
 }
 
-CategoryList storedGroups() {
+CategoryList storedGroups(const ShortcutStore& store) {
     CategoryList groups;
-    store().loadCategories(groups);
+    store.loadCategories(groups);
     return groups;
 }
 
-QStringList storedGroupNames() {
+QStringList storedGroupNames(const ShortcutStore& store) {
     QStringList names;
-    for (const Category& group : storedGroups())
+    for (const Category& group : storedGroups(store))
         names.append(group.categoryName);
     return names;
 }
 
-ShortcutList storedShortCuts(const QString& group) {
+ShortcutList storedShortCuts(const ShortcutStore& store, const QString& group) {
     ShortcutList shortCuts;
-    store().loadShortcuts(group, shortCuts);
+    store.loadShortcuts(group, shortCuts);
     return shortCuts;
 }
 

@@ -10,8 +10,8 @@
 #include <QObject>
 #include <memory>
 
-// The running program for a GUI test: a sandbox, the data module on a real store beside
-// the sandbox's executable, and (after openWindow) the real main window, offscreen.
+// The running program for a GUI test: a sandbox, a real store of its own beside the sandbox's
+// executable, and (after openWindow) the real main window on that store, offscreen.
 class AppWorld {
 public:
     AppWorld();
@@ -38,6 +38,7 @@ public:
     QStringList listCaptions() const;
 
     TestSandbox sandbox;
+    ShortcutStore store;
 };
 
 // A GUI test class whose every test function gets a fresh world (the window not yet open).
@@ -58,10 +59,10 @@ protected slots:
 // The text of the main window's status pane.
 QString statusText();
 
-// What the store holds now.
-CategoryList storedGroups();
-QStringList storedGroupNames();
-ShortcutList storedShortCuts(const QString& group);
+// What `store` holds now.
+CategoryList storedGroups(const ShortcutStore& store);
+QStringList storedGroupNames(const ShortcutStore& store);
+ShortcutList storedShortCuts(const ShortcutStore& store, const QString& group);
 // Everything `store` holds, one line per category (in tab order) and per shortcut (those of
 // deleted categories too), icons by their pixels: two lists compare equal exactly when
 // the stores hold the same.

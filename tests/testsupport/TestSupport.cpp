@@ -26,12 +26,7 @@ TestSandbox::~TestSandbox() {
 }
 
 StoreSandbox::StoreSandbox() {
-    g_store = &store;
     store.open();
-}
-
-StoreSandbox::~StoreSandbox() {
-    g_store = nullptr;
 }
 
 QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& content) const {

@@ -119,12 +119,10 @@ private:
     DriveVariable m_environment;
 };
 
-// A sandbox with an environment and a store opened beside its executable, installed as g_store
-// for its lifetime.
+// A sandbox with an environment and a store of its own opened beside its executable.
 class StoreSandbox {
 public:
     StoreSandbox();
-    ~StoreSandbox();
     StoreSandbox(const StoreSandbox&) = delete;
     StoreSandbox& operator=(const StoreSandbox&) = delete;
 

@@ -1,10 +1,10 @@
 #include "OptionsDialog.h"
 
-#include "FileTools.h"
 #include "HotKeyField.h"
 #include "HotKeySetting.h"
 #include "HotKeyText.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "UiKit.h"
 #include "ui_OptionsDialog.h"

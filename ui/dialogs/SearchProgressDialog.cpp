@@ -1,7 +1,7 @@
 #include "SearchProgressDialog.h"
 
 #include "BackgroundSearch.h"
-#include "FileTools.h"
+#include "PathText.h"
 #include "UiKit.h"
 
 #include "ui_SearchProgressDialog.h"

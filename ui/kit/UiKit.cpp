@@ -1,7 +1,7 @@
 #include "UiKit.h"
 
-#include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "ShortcutStore.h"
 #include "TextRoomStyle.h"

@@ -4,6 +4,7 @@
 #include "DriveVariable.h"
 #include "FileTools.h"
 #include "KeldaError.h"
+#include "PathText.h"
 #include "Pictures.h"
 #include "Platform.h"
 #include "PortableSettings.h"
@@ -93,10 +94,10 @@ QString menuCaption(const QString& text) {
     return caption.replace('&', QStringLiteral("&&"));
 }
 
-QIcon categoryIcon(int imageIndex) {
-    if (imageIndex < 0 || imageIndex >= store().categoryPictures.count())
+QIcon categoryIcon(const PictureList& pictures, int imageIndex) {
+    if (imageIndex < 0 || imageIndex >= pictures.count())
         return {};
-    return store().categoryPictures.icon(imageIndex);
+    return pictures.icon(imageIndex);
 }
 
 QIcon actionIcon(int index) {
@@ -135,7 +136,8 @@ QListWidget#categoryTabs::item:selected { background: palette(base); color: pale
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::MainWindow) {
+MainWindow::MainWindow(ShortcutStore& store, QWidget* parent)
+    : QMainWindow(parent), m_store(store), m_ui(new Ui::MainWindow), m_finder(store) {
     m_ui->setupUi(this);
     createActions();
     createListCommands();
@@ -374,7 +376,7 @@ void MainWindow::loadCategoryTabsAtStart() {
     try {
         loadCategoryTabs();
     } catch (const KeldaError&) {
-        if (store().isOpen())
+        if (m_store.isOpen())
             throw;
     }
 }
@@ -415,10 +417,10 @@ void MainWindow::loadCategoryTabs() {
         tabs->clear();
     }
     CategoryList groups;
-    store().loadCategories(groups);
+    m_store.loadCategories(groups);
     for (const Category& group : groups) {
-        auto* tab =
-            new QListWidgetItem(categoryIcon(group.pictureIndex), shownName(group.categoryName));
+        auto* tab = new QListWidgetItem(categoryIcon(m_store.categoryPictures, group.pictureIndex),
+                                        shownName(group.categoryName));
         tab->setData(CategoryNameRole, group.categoryName);
         tabs->addItem(tab);
     }
@@ -458,7 +460,7 @@ void MainWindow::loadCategoryShortcuts(const QString& groupName) {
     if (groupName.isEmpty())
         return;
     clearShortcutItems();
-    store().loadShortcuts(groupName, m_records);
+    m_store.loadShortcuts(groupName, m_records);
     fillShortcutItems();
     // A change to the store ends with this fill; the find's index follows it.
     scheduleFindPreparation();
@@ -467,14 +469,14 @@ void MainWindow::loadCategoryShortcuts(const QString& groupName) {
 // One item per record of m_records, in order, the picture list first cut back to the four
 // file-type pictures.
 void MainWindow::fillShortcutItems() {
-    store().fileTypePictures.truncateTo(FileTypePictureCount);
+    m_store.fileTypePictures.truncateTo(FileTypePictureCount);
     QIcon fileTypeIcons[FileTypePictureCount];
     for (int i = 0; i < FileTypePictureCount; ++i)
-        fileTypeIcons[i] = store().fileTypePictures.icon(i);
+        fileTypeIcons[i] = m_store.fileTypePictures.icon(i);
     for (int row = 0; row < m_records.size(); ++row) {
         const int image = chooseItemImage(m_records[row]);
         const QIcon icon = image < FileTypePictureCount ? fileTypeIcons[image]
-                                                        : store().fileTypePictures.icon(image);
+                                                        : m_store.fileTypePictures.icon(image);
         auto* item = new QListWidgetItem(icon, shownName(m_records[row].displayName));
         item->setData(RecordRole, row);
         item->setData(PictureIndexRole, image);
@@ -488,14 +490,14 @@ int MainWindow::chooseItemImage(const Shortcut& record) {
     const int picture = fileTypePictureOf(record.fileName);
     if (picture == PictureOther) {
         const QImage own = ownPictureOfProgram(record);
-        return own.isNull() ? PictureOther : store().fileTypePictures.add(own);
+        return own.isNull() ? PictureOther : m_store.fileTypePictures.add(own);
     }
     if (picture != OwnIcon)
         return picture;
     // An icon that could not be captured shows as an ordinary file, not as a blank.
     if (record.icon.isNull())
         return PictureOther;
-    return store().fileTypePictures.add(
+    return m_store.fileTypePictures.add(
         record.icon.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
@@ -542,14 +544,14 @@ void MainWindow::onCategoryTabsReordered() {
     QStringList names;
     for (int row = 0; row < m_ui->categoryTabs->count(); ++row)
         names.append(m_ui->categoryTabs->item(row)->data(CategoryNameRole).toString());
-    store().setCategoryOrder(names);
+    m_store.setCategoryOrder(names);
 }
 
 void MainWindow::launchSelected() {
     const Shortcut* record = firstSelectedShortcut();
     if (record && record->programExists()) {
         launchProgram(driveVariable->expandPath(record->fileName), record->parameters);
-        store().usage.countStart(record->fileName);
+        m_store.usage.countStart(record->fileName);
     }
 }
 
@@ -618,10 +620,10 @@ void MainWindow::onTrayMenuAboutToShow() {
 // categories.
 void MainWindow::rebuildTrayMenu() {
     CategoryList groups;
-    store().loadCategories(groups);
+    m_store.loadCategories(groups);
     QList<ShortcutList> byCategory;
     ShortcutList withoutCategory;
-    store().loadShortcutsByCategory(groups, byCategory, withoutCategory);
+    m_store.loadShortcutsByCategory(groups, byCategory, withoutCategory);
 
     m_trayIcon->setToolTip(trayToolTip());
     m_trayIcons.clear();
@@ -683,9 +685,9 @@ void MainWindow::removeRebuiltTrayItems() {
 void MainWindow::fillCategoryItem(QAction* item, const Category& group,
                                   const ShortcutList& records) {
     const bool hasPicture =
-        group.pictureIndex >= 0 && group.pictureIndex < store().categoryPictures.count();
+        group.pictureIndex >= 0 && group.pictureIndex < m_store.categoryPictures.count();
     item->setText(menuCaption(shownName(group.categoryName)));
-    item->setIcon(hasPicture ? sharedTrayIcon(store().categoryPictures, group.pictureIndex)
+    item->setIcon(hasPicture ? sharedTrayIcon(m_store.categoryPictures, group.pictureIndex)
                              : QIcon());
     item->setMenu(records.isEmpty() ? nullptr : filledTraySubmenu(records));
 }
@@ -699,7 +701,8 @@ QMenu* MainWindow::filledTraySubmenu(const ShortcutList& records) {
     QMenu* submenu = m_traySubmenus[m_traySubmenusInUse++].get();
     submenu->clear();
     for (const Shortcut& record : records) {
-        auto* item = new TrayShortcutItem(menuCaption(shownName(record.displayName)), submenu);
+        auto* item = new TrayShortcutItem(menuCaption(shownName(record.displayName)), m_store.usage,
+                                          submenu);
         item->fileName = record.fileName;
         item->parameters = record.parameters;
         item->setIcon(trayIcon(record));
@@ -728,7 +731,7 @@ void MainWindow::showFrequentlyUsed(const QList<ShortcutList>& byCategory) {
             fileNames.append(record.fileName);
         }
     }
-    const QStringList mostUsed = store().usage.mostUsed(fileNames, FrequentlyUsedCount);
+    const QStringList mostUsed = m_store.usage.mostUsed(fileNames, FrequentlyUsedCount);
     if (mostUsed.isEmpty())
         return;
     ShortcutList frequent;
@@ -744,7 +747,7 @@ void MainWindow::showFrequentlyUsed(const QList<ShortcutList>& byCategory) {
 // The file-type pictures come with their twins for screens scaled by 2.
 QIcon MainWindow::trayIcon(const Shortcut& record) {
     if (!record.programExists())
-        return sharedTrayIcon(store().fileTypePictures, PictureMissing);
+        return sharedTrayIcon(m_store.fileTypePictures, PictureMissing);
     const int picture = fileTypePictureOf(driveVariable->expandPath(record.fileName));
     if (picture == OwnIcon)
         return iconOf(record.icon);
@@ -753,7 +756,7 @@ QIcon MainWindow::trayIcon(const Shortcut& record) {
         if (!own.isNull())
             return iconOf(own);
     }
-    return sharedTrayIcon(store().fileTypePictures, picture);
+    return sharedTrayIcon(m_store.fileTypePictures, picture);
 }
 
 // A picture that many items of one rebuild show (a category's, a file type's) becomes an icon

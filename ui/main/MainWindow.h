@@ -23,6 +23,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class PictureList;
+class ShortcutStore;
 class TrayMenu;
 class QToolButton;
 class DriveBar;
@@ -39,12 +40,13 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // Reads and writes the list through `store`, which outlives the window.
+    explicit MainWindow(ShortcutStore& store, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Roles of the shortcut list's items: the index of the item's record in the last fill,
-    // and the index of its picture in store().fileTypePictures; of the tabs: the category's whole
-    // name (a tab shows no more than shownName of it).
+    // and the index of its picture in the store's fileTypePictures; of the tabs: the category's
+    // whole name (a tab shows no more than shownName of it).
     enum ItemRole {
         RecordRole = Qt::UserRole,
         PictureIndexRole = Qt::UserRole + 1,
@@ -194,6 +196,7 @@ private:
     bool tabStripKeyPress(QKeyEvent* event);
     bool keyPress(QObject* watched, QKeyEvent* event);
 
+    ShortcutStore& m_store;
     Ui::MainWindow* m_ui;
     QActionGroup* m_commands = nullptr;
     QLabel* m_statusLabel = nullptr;

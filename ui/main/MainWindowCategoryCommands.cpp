@@ -27,9 +27,9 @@ QString skippedFilesText(int addedCount, const QList<SkippedFile>& skipped) {
     return text;
 }
 
-Category storedCategory(const QString& name) {
+Category storedCategory(const ShortcutStore& store, const QString& name) {
     CategoryList groups;
-    store().loadCategories(groups);
+    store.loadCategories(groups);
     for (const Category& group : groups)
         if (group.categoryName == name)
             return group;
@@ -88,7 +88,7 @@ void MainWindow::addDroppedFiles(const QStringList& files, const QString& groupN
     AddFilesResult result;
     {
         const BusyCursor busy;
-        result = addFilesAsShortcuts(files, groupName);
+        result = addFilesAsShortcuts(m_store, files, groupName);
     }
     refreshCurrentCategory();
     if (!result.skipped.isEmpty())
@@ -126,11 +126,11 @@ void MainWindow::editCurrentCategory(bool choosePicture) {
     {
         CategoryDialog dialog(this);
         prepareCategoryEditor(dialog);
-        dialog.setEditCategory(storedCategory(name), choosePicture);
+        dialog.setEditCategory(storedCategory(m_store, name), choosePicture);
         if (execModal(dialog) != QDialog::Accepted)
             return;
         changed = dialog.category();
     }
-    store().updateCategory(name, changed);
+    m_store.updateCategory(name, changed);
     reloadWholeList(changed.categoryName);
 }

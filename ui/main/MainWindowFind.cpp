@@ -8,6 +8,7 @@
 #include "DriveVariable.h"
 #include "FileTools.h"
 #include "HotKeySetting.h"
+#include "PathText.h"
 #include "UiKit.h"
 
 #include <QHBoxLayout>

@@ -56,9 +56,9 @@ void MainWindow::createListCommands() {
 }
 
 void MainWindow::answerStoreFailures() {
-    store().setBusyAnswer(askRetryWhenBusy);
+    m_store.setBusyAnswer(askRetryWhenBusy);
     setStoreDamageHandler([this](const QString& message) {
-        if (offerRestoreOfDamage(store(), message))
+        if (offerRestoreOfDamage(m_store, message))
             reloadWholeList(currentCategoryName());
         else
             showStandardError(message);
@@ -91,7 +91,7 @@ QListWidgetItem* MainWindow::tabOf(const QString& groupName) const {
 }
 
 void MainWindow::restoreFromBackup() {
-    const Backups backups(store().dataPath);
+    const Backups backups(m_store.dataPath);
     QList<Backup> list;
     {
         const BusyCursor busy;
@@ -113,7 +113,7 @@ void MainWindow::restoreFromBackup() {
     }
     {
         const BusyCursor busy;
-        backups.restore(store(), chosen);
+        backups.restore(m_store, chosen);
     }
     reloadWholeList(currentCategoryName());
     showStatus(tr("已从%1的备份恢复。").arg(shownTime(chosen.time)));
@@ -127,7 +127,7 @@ void MainWindow::exportToFile() {
         return;
     {
         const BusyCursor busy;
-        exportList(store(), path);
+        exportList(m_store, path);
     }
     showStatus(tr("列表已导出到%1").arg(QDir::toNativeSeparators(path)));
 }
@@ -140,7 +140,7 @@ void MainWindow::importFromFile() {
     ImportSummary summary;
     try {
         const BusyCursor busy;
-        summary = importList(store(), path);
+        summary = importList(m_store, path);
     } catch (const StoreDamaged&) {
         throw; // the list's own damage, with its offer to restore
     } catch (const KeldaError& error) {
@@ -154,7 +154,7 @@ void MainWindow::importFromFile() {
 void MainWindow::startIdleBackups() {
     const auto idleBackup =
         std::make_shared<IdleBackup>([this](const QString& failure) { showStatus(failure); });
-    const auto run = [idleBackup] { guarded([idleBackup] { idleBackup->run(store()); }); };
+    const auto run = [this, idleBackup] { guarded([&] { idleBackup->run(m_store); }); };
     auto* hourly = new QTimer(this);
     connect(hourly, &QTimer::timeout, this, run);
     hourly->start(std::chrono::hours(1));

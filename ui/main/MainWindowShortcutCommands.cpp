@@ -6,6 +6,7 @@
 #include "CategoryDialog.h"
 #include "DriveVariable.h"
 #include "FileTools.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "ShortcutDialog.h"
 #include "ShortcutStore.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-QStringList storedCategoryNames() {
+QStringList storedCategoryNames(const ShortcutStore& store) {
     CategoryList groups;
-    store().loadCategories(groups);
+    store.loadCategories(groups);
     QStringList names;
     for (const Category& group : groups)
         names.append(group.categoryName);
@@ -32,7 +33,7 @@ void MainWindow::newCategory() {
         CategoryDialog dialog(this);
         prepareCategoryEditor(dialog);
         if (execModal(dialog) == QDialog::Accepted)
-            store().addCategory(dialog.category());
+            m_store.addCategory(dialog.category());
     }
     loadCategoryTabs();
 }
@@ -44,19 +45,19 @@ void MainWindow::removeCategory() {
     if (showMessage(tr("确定要删除分类[%1]").arg(name), QMessageBox::Question,
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    store().deleteCategory(name);
+    m_store.deleteCategory(name);
     loadCategoryTabs();
 }
 
 // Every category editor offers the pictures and refuses a name that is taken.
 void MainWindow::prepareCategoryEditor(CategoryDialog& editor) {
-    editor.setPictures(store().categoryPictures.icons());
-    editor.setCategoryExists([](const QString& name) { return store().categoryExists(name); });
+    editor.setPictures(m_store.categoryPictures.icons());
+    editor.setCategoryExists([this](const QString& name) { return m_store.categoryExists(name); });
 }
 
 // Every editor offers all stored categories and knows the drive behind %removedrive%.
 void MainWindow::prepareShortcutEditor(ShortcutDialog& editor, int mode) {
-    editor.setCategories(storedCategoryNames());
+    editor.setCategories(storedCategoryNames(m_store));
     editor.setRemoveDrive(driveVariable->removeDrive());
     editor.setMode(mode);
 }
@@ -64,12 +65,12 @@ void MainWindow::prepareShortcutEditor(ShortcutDialog& editor, int mode) {
 // The duplicate test runs on the path exactly as typed: a program stored once with its
 // drive letter and once with %removedrive% counts as two programs.
 void MainWindow::addUnlessStored(Shortcut record) {
-    if (store().shortcutExists(record.fileName)) {
+    if (m_store.shortcutExists(record.fileName)) {
         showMessage(tr("已经存在的应用程序！"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     if (!record.hasNoFileName())
-        store().addShortcut(record);
+        m_store.addShortcut(record);
 }
 
 void MainWindow::newShortcut() {
@@ -94,7 +95,7 @@ void MainWindow::editShortcut() {
         prepareShortcutEditor(dialog, ShortcutDialog::ModeEdit);
         dialog.setShortcut(record);
         if (execModal(dialog) == QDialog::Accepted)
-            store().updateShortcut(record.fileName, dialog.shortcut());
+            m_store.updateShortcut(record.fileName, dialog.shortcut());
     }
     refreshCurrentCategory();
 }
@@ -106,7 +107,7 @@ void MainWindow::removeShortcut() {
     if (showMessage(tr(" 确定删除选中的快速启动项目？"), QMessageBox::Question,
                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
         for (const Shortcut* record : selected)
-            store().deleteShortcut(*record);
+            m_store.deleteShortcut(*record);
     }
     refreshCurrentCategory();
 }
@@ -132,7 +133,7 @@ void MainWindow::deleteWithFolder() {
 // user's own files or KELDA itself is kept, without a question; so is one named by a relative
 // path, which would be taken from wherever KELDA was started.
 void MainWindow::deleteFolderOf(const Shortcut& record) {
-    store().deleteShortcut(record);
+    m_store.deleteShortcut(record);
     const QString given = extractFolderPart(driveVariable->expandPath(record.fileName));
     if (!given.isEmpty() && QDir::isRelativePath(given)) {
         showMessage(tr("目录[%1]不是完整的路径，无法确定是哪个目录，因此不能物理删除。"

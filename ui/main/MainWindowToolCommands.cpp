@@ -10,6 +10,7 @@
 #include "InterfaceLanguage.h"
 #include "KeldaError.h"
 #include "OptionsDialog.h"
+#include "PathText.h"
 #include "Platform.h"
 #include "PortableSettings.h"
 #include "SearchDialog.h"
@@ -160,7 +161,7 @@ void MainWindow::searchFolders() {
         QMessageBox::Yes)
         return;
     // Damage is told before the first of many rows goes in, not written into.
-    store().checkTables({ShortcutStore::Table::ShortCuts});
+    m_store.checkTables({ShortcutStore::Table::ShortCuts});
     QString category = currentCategoryName();
     for (int i = 0; i < finds.size(); ++i) {
         category = offerFind(finds.at(i), category);

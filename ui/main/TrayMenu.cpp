@@ -1,18 +1,17 @@
 #include "TrayMenu.h"
 
 #include "FileTools.h"
-#include "ShortcutStore.h"
 #include "UiKit.h"
+#include "UsageCounts.h"
 
-TrayShortcutItem::TrayShortcutItem(const QString& caption, QObject* parent)
-    : QAction(caption, parent) {
+TrayShortcutItem::TrayShortcutItem(const QString& caption, UsageCounts& usage, QObject* parent)
+    : QAction(caption, parent), m_usage(usage) {
     connect(this, &QAction::triggered, this, guardedSlot(this, &TrayShortcutItem::click));
 }
 
 void TrayShortcutItem::click() {
     launchProgram(fileName, parameters);
-    if (g_store)
-        store().usage.countStart(fileName);
+    m_usage.countStart(fileName);
 }
 
 void TrayMenu::setVisible(bool visible) {

@@ -4,19 +4,24 @@
 #include <QMenu>
 #include <QString>
 
-// A tray menu item that starts one shortcut's program and counts the start. It keeps its own copies
-// of the stored path and parameters, unexpanded, so the drive is resolved at the moment of the
-// click.
+class UsageCounts;
+
+// A tray menu item that starts one shortcut's program and counts the start in `usage`. It keeps its
+// own copies of the stored path and parameters, unexpanded, so the drive is resolved at the moment
+// of the click.
 class TrayShortcutItem : public QAction {
     Q_OBJECT
 
 public:
-    TrayShortcutItem(const QString& caption, QObject* parent);
+    TrayShortcutItem(const QString& caption, UsageCounts& usage, QObject* parent);
 
     QString fileName;
     QString parameters;
 
     void click();
+
+private:
+    UsageCounts& m_usage;
 };
 
 // The tray icon's menu. It can be kept from opening: an opening whose rebuild failed shows
