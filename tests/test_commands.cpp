@@ -1,5 +1,6 @@
 #include "AppWorld.h"
 #include "FileTools.h"
+#include "PathText.h"
 #include "UiKit.h"
 
 #include <QAction>
@@ -134,7 +135,7 @@ private slots:
         QCOMPARE(question.size(), 2 * MaxShownPathLength + 1);
         QVERIFY2(question.startsWith("确定要删除分类[head") && question.endsWith("tail]"),
                  qPrintable(question.left(40) + question.right(40)));
-        QCOMPARE(storedGroupNames(), QStringList({name}));
+        QCOMPARE(storedGroupNames(w.world.store), QStringList({name}));
     }
 
     void deleteCategoryKeepsItsShortCutsForALaterOne() {
