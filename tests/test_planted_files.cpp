@@ -62,11 +62,6 @@ QString makeOutsideFolder(const TestSandbox& sandbox) {
     return sandbox.root() + "/outside";
 }
 
-void makeFifo(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-}
-
 bool isFifo(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
@@ -286,8 +281,8 @@ private slots:
     void fifoInABackupNeverBlocks() {
         StoreSandbox s;
         const QString newest = s.store.dataPath + "/backup/2099-01-01_00-00-00";
-        makeFifo(newest + "/state.json");
-        makeFifo(newest + "/t_sc.dat");
+        QVERIFY(makeFifo(newest + "/state.json"));
+        QVERIFY(makeFifo(newest + "/t_sc.dat"));
         s.sandbox.writeFile("app/data/backup/2099-01-01_00-00-00/t_scg.dat", "not a database");
         bool due = false;
         QList<Backup> listed;
@@ -335,7 +330,7 @@ private slots:
         if (planted == "link")
             QVERIFY(QFile::link(outside + "/letter.txt", autorun));
         else if (planted == "fifo")
-            makeFifo(autorun);
+            QVERIFY(makeFifo(autorun));
         else
             world.sandbox.writeFile("E:\\autorun.inf/inside.txt", "kept");
         const QMap<QString, QByteArray> before = treeSnapshot(outside);
@@ -385,7 +380,7 @@ private slots:
         QFETCH(QString, planted);
         TestSandbox sandbox;
         const QString fifo = sandbox.root() + (planted == "icon" ? "/tool.png" : "/tool.desktop");
-        makeFifo(fifo);
+        QVERIFY(makeFifo(fifo));
         QImage picture(1, 1, QImage::Format_ARGB32);
         std::optional<ShortcutTarget> target;
         QVERIFY(endsWithoutWaiting(
@@ -706,7 +701,7 @@ private slots:
         QVERIFY(s.store.categoryExists("工具"));
 
         const QString fifo = s.sandbox.root() + "/fifo.json";
-        makeFifo(fifo);
+        QVERIFY(makeFifo(fifo));
         QString error;
         QVERIFY(
             endsWithoutWaiting([&] { error = errorOf([&] { importList(s.store, fifo); }); }, fifo));

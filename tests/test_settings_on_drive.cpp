@@ -205,8 +205,10 @@ private slots:
     // gets nothing either.
     void unreadableFileIsNamedAndNothingGoesToTheComputer_data() {
         QTest::addColumn<QString>("kind");
+#ifndef _WIN32 // a link or a FIFO as a stick written on Linux carries them
         QTest::newRow("link") << "link";
         QTest::newRow("fifo") << "fifo";
+#endif
         QTest::newRow("folder") << "folder";
         QTest::newRow("too large") << "large";
     }
@@ -219,7 +221,7 @@ private slots:
         if (kind == "link")
             QVERIFY(QFile::link(sound, driveFile()));
         else if (kind == "fifo")
-            QCOMPARE(::mkfifo(driveFile().toLocal8Bit().constData(), 0600), 0);
+            QVERIFY(makeFifo(driveFile()));
         else if (kind == "folder")
             QVERIFY(QDir().mkpath(driveFile()));
         else

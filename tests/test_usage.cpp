@@ -105,8 +105,10 @@ private slots:
         QTest::newRow("not json") << "garbage";
         QTest::newRow("another format") << "format";
         QTest::newRow("cut short") << "short";
+#ifndef _WIN32 // a link or a FIFO as a stick written on Linux carries them
         QTest::newRow("link") << "link";
         QTest::newRow("fifo") << "fifo";
+#endif
     }
 
     void damagedFileIsKeptAside() {
@@ -128,7 +130,7 @@ private slots:
         if (kind == "link")
             QVERIFY(QFile::link(target, usageFile()));
         else if (kind == "fifo")
-            QCOMPARE(::mkfifo(usageFile().toLocal8Bit().constData(), 0600), 0);
+            QVERIFY(makeFifo(usageFile()));
         else
             m_world->sandbox.writeFile("app/data/usage.dat", damaged);
 

@@ -1,12 +1,6 @@
 #include "Platform.h"
 
-#ifdef _WIN32
-#include "PlatformWin32.h"
-using SystemPlatform = Win32Platform;
-#else
-#include "PlatformLinux.h"
-using SystemPlatform = LinuxPlatform;
-#endif
+#include "SystemPlatform.h"
 
 namespace {
 Platform* g_replacement = nullptr;
@@ -17,4 +11,6 @@ Platform& platform() {
     return g_replacement ? *g_replacement : system;
 }
 
-void setPlatform(Platform* replacement) { g_replacement = replacement; }
+void setPlatform(Platform* replacement) {
+    g_replacement = replacement;
+}

@@ -11,6 +11,10 @@
 #include <QSqlQuery>
 #include <cstdlib>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 TestSandbox::TestSandbox() {
     QDir().mkpath(exeDir());
     QDir().mkpath(configHome());
@@ -218,4 +222,13 @@ void TableLock::release() {
         QSqlQuery(db).exec("ROLLBACK");
         db.close();
     }
+}
+
+bool makeFifo(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+#ifdef _WIN32
+    return false;
+#else
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#endif
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DriveVariable.h"
-#include "PlatformLinux.h"
 #include "ShortcutStore.h"
+#include "SystemPlatform.h"
 
 #include <QMap>
 #include <QSemaphore>
@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-// The real Linux platform with the executable's path and the drive list replaceable.
-class TestPlatform : public LinuxPlatform {
+// The real platform with the executable's path and the drive list replaceable.
+class TestPlatform : public SystemPlatform {
 public:
     std::string exePath;
     std::optional<std::vector<std::string>> drives;
 
     std::string executablePath() const override {
-        return exePath.empty() ? LinuxPlatform::executablePath() : exePath;
+        return exePath.empty() ? SystemPlatform::executablePath() : exePath;
     }
     std::vector<std::string> logicalDrives() const override {
-        return drives ? *drives : LinuxPlatform::logicalDrives();
+        return drives ? *drives : SystemPlatform::logicalDrives();
     }
 };
 
@@ -198,3 +198,7 @@ QString errorOf(const std::function<void()>& operation);
 QByteArray fileBytes(const QString& path);
 // The paths relative to `root` ("<outside> " + path for others), sorted.
 QStringList relativeSorted(const QStringList& paths, const QString& root);
+
+// A FIFO at `path` (its folder made first), as a stick written on Linux may carry; false where
+// the system has none (Windows).
+bool makeFifo(const QString& path);
