@@ -296,6 +296,29 @@ The list has not changed.</translation>
     </message>
 </context>
 <context>
+    <name>FindPanel</name>
+    <message>
+        <source>查找 (拼音或名称)</source>
+        <translation>Find (pinyin or name)</translation>
+    </message>
+    <message>
+        <source>找到%1项，显示最佳的%2项</source>
+        <translation>%1 found, the best %2 shown</translation>
+    </message>
+    <message>
+        <source>找到%1项</source>
+        <translation>%1 found</translation>
+    </message>
+    <message>
+        <source>%1
+分类：%2
+%3</source>
+        <translation>%1
+Category: %2
+%3</translation>
+    </message>
+</context>
+<context>
     <name>HotKeyField</name>
     <message>
         <source>全局热键</source>
@@ -631,32 +654,12 @@ Use with care</translation>
         <translation>The folder [%1] cannot be deleted: %2. The shortcut was removed; the folder and its files are kept. To delete files in it, delete them one by one in a file manager.</translation>
     </message>
     <message>
-        <source>查找 (拼音或名称)</source>
-        <translation>Find (pinyin or name)</translation>
-    </message>
-    <message>
         <source>文件(&amp;F)</source>
         <translation>&amp;File</translation>
     </message>
     <message>
         <source>帮助(&amp;H)</source>
         <translation>&amp;Help</translation>
-    </message>
-    <message>
-        <source>找到%1项，显示最佳的%2项</source>
-        <translation>%1 found, the best %2 shown</translation>
-    </message>
-    <message>
-        <source>找到%1项</source>
-        <translation>%1 found</translation>
-    </message>
-    <message>
-        <source>%1
-分类：%2
-%3</source>
-        <translation>%1
-Category: %2
-%3</translation>
     </message>
     <message>
         <source>分类：%1  %2</source>

@@ -1,5 +1,7 @@
 #include "DriveBar.h"
 
+#include "UiKit.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +31,8 @@ DriveBar::DriveBar(QWidget* parent)
     layout->addWidget(m_text, 1);
     layout->addWidget(m_use);
     layout->addWidget(m_keep);
+    connect(m_use, &QPushButton::clicked, this, guardedSlot(this, &DriveBar::onUseClicked));
+    connect(m_keep, &QPushButton::clicked, this, guardedSlot(this, &DriveBar::onKeepClicked));
     hide();
 }
 
@@ -40,4 +44,14 @@ void DriveBar::offer(const std::optional<DriveMove>& move) {
     m_move = *move;
     m_text->setText(driveMoveText(m_move));
     show();
+}
+
+void DriveBar::onUseClicked() {
+    useCurrentDrive(m_move);
+    emit driveChanged();
+}
+
+void DriveBar::onKeepClicked() {
+    keepRecordedDrive(m_move);
+    hide();
 }

@@ -18,12 +18,15 @@ public:
 
     // Shows the bar for `move`, or hides it when there is none.
     void offer(const std::optional<DriveMove>& move);
-    const DriveMove& move() const { return m_move; }
 
-    QPushButton* useButton() const { return m_use; }
-    QPushButton* keepButton() const { return m_keep; }
+signals:
+    // %removedrive% now names the drive the program runs from.
+    void driveChanged();
 
 private:
+    void onUseClicked();
+    void onKeepClicked();
+
     QLabel* m_text;
     QPushButton* m_use;
     QPushButton* m_keep;

@@ -1,8 +1,11 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "DriveBar.h"
+#include "DriveMove.h"
 #include "DriveVariable.h"
 #include "FileTools.h"
+#include "HotKeySetting.h"
 #include "KeldaError.h"
 #include "PathText.h"
 #include "Pictures.h"
@@ -18,13 +21,15 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHash>
-#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
@@ -137,7 +142,7 @@ QListWidget#categoryTabs::item:selected { background: palette(base); color: pale
 } // namespace
 
 MainWindow::MainWindow(ShortcutStore& store, QWidget* parent)
-    : QMainWindow(parent), m_store(store), m_ui(new Ui::MainWindow), m_finder(store) {
+    : QMainWindow(parent), m_store(store), m_ui(new Ui::MainWindow) {
     m_ui->setupUi(this);
     createActions();
     createListCommands();
@@ -161,7 +166,7 @@ MainWindow::MainWindow(ShortcutStore& store, QWidget* parent)
     decideTrayStart(m_showMainForm);
     connectEvents();
     createCategoryCommands();
-    createFindBox();
+    createFindPanel();
     assignKeys();
     centreOnScreen();
     answerStoreFailures();
@@ -319,6 +324,54 @@ void MainWindow::connectEvents() {
             });
 }
 
+void MainWindow::createDriveBar() {
+    m_driveBar = new DriveBar(m_ui->listPanel);
+    m_ui->panelLayout->insertWidget(0, m_driveBar);
+    connect(m_driveBar, &DriveBar::driveChanged, this, &MainWindow::followRemoveDrive);
+}
+
+void MainWindow::createFindPanel() {
+    m_find = std::make_unique<FindPanel>(m_store, m_ui->listPanel, m_ui->panelLayout,
+                                         m_ui->categoryTabs, m_ui->shortcutList, m_records);
+    connect(m_find.get(), &FindPanel::clearListRequested, this, &MainWindow::clearShortcutItems);
+    connect(m_find.get(), &FindPanel::fillListRequested, this, &MainWindow::fillShortcutItems);
+    connect(m_find.get(), &FindPanel::statusChanged, this, &MainWindow::showStatus);
+    connect(m_find.get(), &FindPanel::launchRequested, this, &MainWindow::launchSelected);
+    connect(m_find.get(), &FindPanel::categoryChosen, this, &MainWindow::onCategoryTabClicked);
+    connect(m_ui->categoryTabs, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!currentCategoryName().isEmpty())
+            m_find->dropForSelectedTab();
+    });
+    connect(m_ui->shortcutList, &QListWidget::currentItemChanged, this,
+            guardedSlot(this, &MainWindow::onCurrentShortcutChanged));
+}
+
+void MainWindow::assignKeys() {
+    const struct {
+        QAction* action;
+        QKeySequence keys;
+    } keyed[] = {
+        {m_ui->newShortcutAction, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {m_ui->editShortcutAction, QKeySequence(Qt::Key_F2)},
+        {m_ui->deleteShortcutAction, QKeySequence(Qt::Key_Delete)},
+        {m_ui->refreshAction, QKeySequence(Qt::Key_F5)},
+        {m_ui->exitAction, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto& [action, keys] : keyed) {
+        action->setShortcut(keys);
+        action->setToolTip(action->toolTip() + QStringLiteral(" (") +
+                           keys.toString(QKeySequence::NativeText) + ')');
+    }
+    auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findKey, &QShortcut::activated, m_find.get(), &FindPanel::focusFindBox);
+    // Tab goes round the find box, the tabs and the list; the toolbar has its keys.
+    m_ui->categoryTabs->setFocusPolicy(Qt::StrongFocus);
+    for (QToolButton* button : m_ui->toolBar->findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(m_find->findBox(), m_ui->categoryTabs);
+    setTabOrder(m_ui->categoryTabs, m_ui->shortcutList);
+}
+
 void MainWindow::centreOnScreen() {
     resize(800, 600);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -326,8 +379,6 @@ void MainWindow::centreOnScreen() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && keyPress(watched, static_cast<QKeyEvent*>(event)))
-        return true;
     if (watched == m_ui->shortcutList->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -379,6 +430,18 @@ void MainWindow::loadCategoryTabsAtStart() {
         if (m_store.isOpen())
             throw;
     }
+}
+
+void MainWindow::offerDriveMove() {
+    m_driveBar->offer(driveMoveToOffer());
+}
+
+void MainWindow::followRemoveDrive() {
+    setWindowTitle(mainTitle());
+    // The tray menu's items follow at its next opening, which rebuilds them.
+    m_trayIcon->setToolTip(trayToolTip());
+    offerDriveMove();
+    refreshCurrentCategory();
 }
 
 void MainWindow::tearDownWindow() {
@@ -449,8 +512,7 @@ void MainWindow::refreshCurrentCategory() {
     const BusyCursor busy;
     if (findActive()) {
         // The find's records are read afresh, as a category's are.
-        m_finder.clear();
-        showFindResults();
+        m_find->refreshResults();
         return;
     }
     loadCategoryShortcuts(currentCategoryName());
@@ -565,6 +627,26 @@ void MainWindow::onShortcutListHovered(const QPoint& position) {
     showStatus(findActive() ? findStatusText(record) : programStatusText(record));
 }
 
+bool MainWindow::findActive() const {
+    return m_find && m_find->active();
+}
+
+void MainWindow::scheduleFindPreparation() {
+    if (m_find)
+        m_find->schedulePreparation();
+}
+
+QString MainWindow::findStatusText(const Shortcut& record) const {
+    return tr("分类：%1  %2").arg(record.categoryName, programStatusText(record));
+}
+
+void MainWindow::onCurrentShortcutChanged() {
+    if (!findActive())
+        return;
+    const QListWidgetItem* item = m_ui->shortcutList->currentItem();
+    showStatus(item ? findStatusText(m_records[item->data(RecordRole).toInt()]) : QString());
+}
+
 // The expanded path and parameters, or the path and "不存在!" when the program is missing.
 QString MainWindow::programStatusText(const Shortcut& record) const {
     const QString path = driveVariable->expandPath(record.fileName);
@@ -599,6 +681,22 @@ void MainWindow::showMainWindow() {
     show();
     raise();
     activateWindow();
+}
+
+void MainWindow::showForFind() {
+    showMainWindow();
+    m_find->focusFindBox();
+}
+
+HotKeyOutcome MainWindow::applyGlobalHotKey() {
+    const QString keys = storedHotKey();
+    const HotKeyOutcome outcome = platform().setGlobalHotKey(keys.toStdString(), [] {
+        if (mainWindow)
+            guarded([] { mainWindow->showForFind(); });
+    });
+    if (outcome == HotKeyOutcome::Busy)
+        showStatus(tr("全局热键%1已被其他程序占用").arg(shownHotKey(keys)));
+    return outcome;
 }
 
 // A rebuild that fails stops there: the menu drops what it had built and does not open this

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FindPanel.h"
 #include "Platform.h"
 #include "Shortcut.h"
-#include "ShortcutFinder.h"
 
 #include <QHash>
 #include <QIcon>
@@ -16,9 +16,7 @@
 class QAction;
 class QActionGroup;
 class QHelpEvent;
-class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -74,8 +72,7 @@ public:
 
     // Commands (one per action of m_commands). The window's own ones are defined in
     // MainWindow.cpp, the category and shortcut commands in MainWindowShortcutCommands.cpp, the
-    // search, options and About in MainWindowToolCommands.cpp, the drive bar's answers in
-    // MainWindowDriveCommands.cpp.
+    // search, options and About in MainWindowToolCommands.cpp.
     void newCategory();
     void removeCategory();
     void newShortcut();
@@ -110,22 +107,19 @@ public:
     void onTrayIconClicked();
     void onTrayMenuAboutToShow();
     void onTrayExitClicked();
-    void onUseCurrentDriveClicked();
-    void onKeepRecordedDriveClicked();
     // Files dropped on the list or on a tab, and the tab menu, in MainWindowCategoryCommands.cpp.
     void onFilesDroppedOnList(const QStringList& files);
     void onFilesDroppedOnTab(const QStringList& files, const QString& tabName);
     void showCategoryMenu(const QPoint& position);
 
-    // The find box and the keyboard (MainWindowFind.cpp). While the find box holds text, the
-    // list shows the matching shortcuts of every category and no tab is selected.
+    // While the find box holds text, the list shows the matching shortcuts of every category
+    // and no tab is selected.
     bool findActive() const;
-    void onFindTextChanged();
     // Shows the window, raised, with the focus in the find box: for a later start of the
     // program and for the global hotkey.
     void showForFind();
     // The find's index is ready for a first keystroke that only matches.
-    bool findPrepared() const { return m_finder.loaded(); }
+    bool findPrepared() const { return m_find->prepared(); }
     // Takes the stored global hotkey for showForFind; says in the status bar when another
     // program holds it.
     HotKeyOutcome applyGlobalHotKey();
@@ -144,6 +138,8 @@ private:
     void fitToolButtons(const QList<QPair<QToolButton*, int>>& buttons);
     void createTray();
     void createDriveBar();
+    void createFindPanel();
+    void assignKeys();
     void connectEvents();
     void centreOnScreen();
     void clearShortcutItems();
@@ -180,21 +176,10 @@ private:
     void reloadWholeList(const QString& select);
     QListWidgetItem* tabOf(const QString& groupName) const;
     void fillShortcutItems();
-    // The find box and the keyboard.
-    void createFindBox();
-    void assignKeys();
-    void showFindResults();
-    void leaveFind();
-    void dropFindForSelectedTab();
-    void startSearchWith(const QString& text);
-    void endFindAtTabs();
     QString findStatusText(const Shortcut& record) const;
     QString programStatusText(const Shortcut& record) const;
     void onCurrentShortcutChanged();
-    bool findBoxKeyPress(QKeyEvent* event);
-    bool listKeyPress(QKeyEvent* event);
-    bool tabStripKeyPress(QKeyEvent* event);
-    bool keyPress(QObject* watched, QKeyEvent* event);
+    void scheduleFindPreparation();
 
     ShortcutStore& m_store;
     Ui::MainWindow* m_ui;
@@ -203,7 +188,7 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     TrayMenu* m_trayMenu = nullptr;
     QMenu* m_shortcutMenu = nullptr;
-    DriveBar* driveBar = nullptr;
+    DriveBar* m_driveBar = nullptr;
     QMenu* m_categoryMenu = nullptr;
     QStyle* m_trayMenuStyle = nullptr;
     ShortcutList m_records; // the records of the last fill, one per list item
@@ -218,13 +203,9 @@ private:
     std::size_t m_traySubmenusInUse = 0;
     // "常用", the most started programs, under the show-main item while any was started.
     QAction* m_frequentItem = nullptr;
-    QLineEdit* m_findBox = nullptr;
-    QLabel* m_findCountLabel = nullptr; // how many shortcuts the find found
-    // The find's index, built ahead on a thread of its own a moment after the window is up and
-    // after each change, so that the first keystroke only matches.
-    ShortcutFinder m_finder;
-    QTimer* m_findPreparation = nullptr;
-    void scheduleFindPreparation();
+    // Destroyed with the members, before the widgets it watches: its finder awaits a build
+    // under way.
+    std::unique_ptr<FindPanel> m_find;
     bool m_showMainForm = true;
 };
 
