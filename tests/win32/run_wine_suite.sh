@@ -28,7 +28,9 @@ run_one() {
     local test=$1 name status started
     name=$(basename "$test" .exe)
     started=$(date +%s%N)
-    timeout 300 wine "$test" >"$logs/$name.log" 2>&1
+    # A Windows program's own output does not reach wine's terminal: Qt Test writes its report
+    # to a file instead.
+    timeout 300 wine "$test" -o "Z:${logs//\//\\}\\$name.log,txt" >"$logs/$name.wine" 2>&1
     status=$?
     echo $status >"$logs/$name.status"
     printf '%-28s %s (%d ms)\n' "$name" "$([ $status = 0 ] && echo passed || echo "FAILED ($status)")" \
