@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../.."
 cxx=x86_64-w64-mingw32-g++
 windres=x86_64-w64-mingw32-windres
 flags=(-std=c++17 -O1 -Wall -Wextra -Werror -static -Icore/platform -Itests/win32 -I"$out")
-platform_sources=(core/platform/*Win32.cpp core/platform/Platform.cpp core/platform/HotKeyText.cpp
+platform_sources=(core/platform/*Win32.cpp core/platform/SystemPlatform.cpp core/platform/HotKeyText.cpp
                   core/platform/PeIconReader.cpp core/platform/EnvironmentVariables.cpp)
 
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all

@@ -1,5 +1,3 @@
-#include "Platform.h"
-
 #include "SystemPlatform.h"
 
 namespace {
