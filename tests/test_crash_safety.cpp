@@ -1,3 +1,4 @@
+#include "AppWorld.h"
 #include "DriveVariable.h"
 #include "KeldaError.h"
 #include "ShortcutStore.h"
@@ -173,15 +174,6 @@ QMap<QString, Shortcut> storedShortCuts(const ShortcutStore& store) {
     return byFileName;
 }
 
-QStringList storedGroups(const ShortcutStore& store) {
-    CategoryList groups;
-    store.loadCategories(groups);
-    QStringList names;
-    for (const Category& group : groups)
-        names.append(group.categoryName);
-    return names;
-}
-
 } // namespace
 
 class TestCrashSafety : public QObject {
@@ -203,7 +195,7 @@ private:
                 QVERIFY(shortCut.parameters.startsWith("-n "));
                 QCOMPARE(shortCut.icon.size(), QSize(32, 32));
             }
-            const QStringList groups = storedGroups(store);
+            const QStringList groups = storedGroupNames(store);
             for (const QString& group : reported.groups)
                 QVERIFY2(groups.contains(group), qPrintable("lost " + group));
             if (storedShortCutCount)
