@@ -4,6 +4,7 @@
 #include "StoreFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,11 +12,58 @@
 #include <QSqlQuery>
 #include <cstdlib>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
+namespace {
+
+#ifdef _WIN32
+const wchar_t* const SettingsKey = L"SOFTWARE\\kelda";
+const wchar_t* const RunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t* const UserEnvironmentKey = L"Environment";
+
+// "root\\key\\name=value" for each value of the key that KELDA writes, or that names it.
+void appendValues(QStringList& lines, HKEY root, const wchar_t* path, const QString& only = {}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    const QString prefix =
+        QStringLiteral("%1\\%2\\")
+            .arg(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM", QString::fromWCharArray(path));
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        wchar_t data[1024] = {};
+        DWORD nameLength = 256;
+        DWORD dataBytes = sizeof(data) - sizeof(wchar_t);
+        if (RegEnumValueW(key, index, name, &nameLength, nullptr, nullptr,
+                          reinterpret_cast<BYTE*>(data), &dataBytes) != ERROR_SUCCESS)
+            break;
+        const QString valueName = QString::fromWCharArray(name, nameLength);
+        if (only.isEmpty() || valueName.compare(only, Qt::CaseInsensitive) == 0)
+            lines.append(prefix + valueName + '=' + QString::fromWCharArray(data));
+    }
+    RegCloseKey(key);
+}
+
+void removeHostRecord() {
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        RegDeleteTreeW(root, SettingsKey);
+        RegDeleteKeyW(root, SettingsKey);
+        RegDeleteKeyValueW(root, RunKey, L"kelda");
+    }
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, UserEnvironmentKey, L"removedrive");
+}
+#else
+void removeHostRecord() {}
+#endif
+
+} // namespace
+
 TestSandbox::TestSandbox() {
+    removeHostRecord();
     QDir().mkpath(exeDir());
     QDir().mkpath(configHome());
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
@@ -27,6 +75,28 @@ TestSandbox::TestSandbox() {
 TestSandbox::~TestSandbox() {
     setPlatform(nullptr);
     qunsetenv("removedrive");
+    removeHostRecord();
+}
+
+QStringList TestSandbox::hostRecord() const {
+    QStringList lines;
+#ifdef _WIN32
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        appendValues(lines, root, SettingsKey);
+        appendValues(lines, root, RunKey, QStringLiteral("kelda"));
+    }
+    appendValues(lines, HKEY_CURRENT_USER, UserEnvironmentKey, QStringLiteral("removedrive"));
+#else
+    QDirIterator files(configHome(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        lines.append(QDir(configHome()).relativeFilePath(path) + ": " +
+                     QString::fromUtf8(fileBytes(path)).simplified());
+    }
+#endif
+    lines.sort();
+    return lines;
 }
 
 StoreSandbox::StoreSandbox() {

@@ -86,7 +86,9 @@ public:
 
 // One test's world: a temporary folder that holds the "executable" (exeDir()/kelda) and
 // the configuration home (XDG_CONFIG_HOME), with TestPlatform installed. Nothing is
-// written to the real home folder. removedrive is unset in the process on entry.
+// written to the real home folder. removedrive is unset in the process on entry. On Windows,
+// where the settings live in the registry of the test's own wine prefix, KELDA's values
+// there are removed on entry and at the end, so each world starts as a fresh computer.
 class TestSandbox {
 public:
     TestSandbox();
@@ -100,6 +102,10 @@ public:
     QString configHome() const { return m_dir.path() + "/config"; }
     // Writes a file (creating its folders) and returns its path.
     QString writeFile(const QString& relativePath, const QByteArray& content = "x") const;
+    // Everything KELDA keeps on this computer, one sorted line each: on Linux each file under
+    // the configuration home with its content, on Windows each registry value of its settings
+    // keys, the Run value and the drive variable. Empty when nothing is left.
+    QStringList hostRecord() const;
 
     TestPlatform platform;
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Qt Test suite of the Windows build under wine, with Qt's windows plug-in on a
-# virtual X display: every tests/test_*.exe of the build, two at a time, each in the same wine
-# prefix. The tests that are not built for Windows are listed, with the reason, in
-# tests/CMakeLists.txt.
+# virtual X display: every tests/test_*.exe of the build, three at a time, each in a wine
+# prefix of its own (a hard-linked copy of one made once), so that no test sees another's
+# registry. The test programs that are not built for Windows are listed, with the reason, in
+# tests/CMakeLists.txt; the test functions that are not run under wine, in not_under_wine.txt.
 # Usage: run_wine_suite.sh <Windows build folder> <Qt for Windows prefix>
 set -uo pipefail
 
@@ -14,34 +15,49 @@ if [ "${1:-}" != --inside ]; then
 fi
 build=$2
 export KELDA_QT_WINDOWS=$3
-export WINEPREFIX=$build/wine-suite/prefix
+template=$build/wine-suite/prefix
+export WINEPREFIX=$template
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=wine_env.sh
 . "$here/wine_env.sh"
 logs=$build/wine-suite/logs
+prefixes=$build/wine-suite/prefixes
 make_wine_prefix
-rm -rf "$logs" && mkdir -p "$logs"
+rm -rf "$logs" "$prefixes" && mkdir -p "$logs" "$prefixes"
 # The offscreen plug-in does not return under wine; the windows plug-in draws on the display.
 export QT_QPA_PLATFORM=windows
+
+# The functions of a test program to run: all but those listed in not_under_wine.txt.
+functions_to_run() {
+    local test=$1 name=$2
+    wine "$test" -functions 2>/dev/null | tr -d '\r' | sed -n 's/()$//p' |
+        grep -vxF -f <(awk -v t="$name" '$1 == t { print $2 }' "$here/not_under_wine.txt") || true
+}
 
 run_one() {
     local test=$1 name status started
     name=$(basename "$test" .exe)
     started=$(date +%s%N)
+    export WINEPREFIX=$prefixes/$name
+    cp -al "$template" "$WINEPREFIX"
+    mapfile -t functions < <(functions_to_run "$test" "$name")
     # A Windows program's own output does not reach wine's terminal: Qt Test writes its report
     # to a file instead.
-    timeout 300 wine "$test" -o "Z:${logs//\//\\}\\$name.log,txt" >"$logs/$name.wine" 2>&1
+    timeout 300 wine "$test" -o "Z:${logs//\//\\}\\$name.log,txt" "${functions[@]}" \
+        >"$logs/$name.wine" 2>&1
     status=$?
+    wineserver -k 2>/dev/null
+    rm -rf "$WINEPREFIX"
     echo $status >"$logs/$name.status"
     printf '%-28s %s (%d ms)\n' "$name" "$([ $status = 0 ] && echo passed || echo "FAILED ($status)")" \
         $((($(date +%s%N) - started) / 1000000))
 }
-export -f run_one
-export logs
+export -f run_one functions_to_run
+export logs prefixes template here
 
 mapfile -t tests < <(find "$build/tests" -maxdepth 1 -name 'test_*.exe' | sort)
 [ ${#tests[@]} -gt 0 ] || { echo "no tests in $build/tests"; exit 1; }
-printf '%s\n' "${tests[@]}" | xargs -P 2 -I{} bash -c 'run_one "$1"' _ {}
+printf '%s\n' "${tests[@]}" | xargs -P 3 -I{} bash -c 'run_one "$1"' _ {}
 failed=0
 for test in "${tests[@]}"; do
     name=$(basename "$test" .exe)
@@ -51,6 +67,5 @@ for test in "${tests[@]}"; do
         grep -E '^(FAIL|QFATAL|QWARN|   Loc)|Totals' "$logs/$name.log" | head -n 30
     fi
 done
-wineserver -k 2>/dev/null
 echo "${#tests[@]} test programs under wine, $failed failed"
 [ $failed = 0 ]
