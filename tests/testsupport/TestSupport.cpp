@@ -3,6 +3,7 @@
 #include "KeldaError.h"
 #include "StoreFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -113,6 +114,21 @@ QString TestSandbox::writeFile(const QString& relativePath, const QByteArray& co
 }
 
 // Entries end in NUL, so an argument may hold any other character, line breaks included.
+#ifdef _WIN32
+// Windows runs no shell script: the recorder program built beside the tests takes its place,
+// as "<name>.exe", with the output's path in "<name>.exe.record".
+QString writeRecorderScript(const QString& path, const QString& outputPath) {
+    const QFileInfo requested(path);
+    QDir().mkpath(requested.absolutePath());
+    const QString program = requested.absolutePath() + '/' + requested.completeBaseName() + ".exe";
+    QFile::remove(program);
+    QFile::copy(QCoreApplication::applicationDirPath() + "/kelda_test_recorder.exe", program);
+    QFile record(program + ".record");
+    if (record.open(QIODevice::WriteOnly))
+        record.write(QDir::toNativeSeparators(outputPath).toUtf8());
+    return program;
+}
+#else
 QString writeRecorderScript(const QString& path, const QString& outputPath) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray output = outputPath.toUtf8();
@@ -126,6 +142,7 @@ QString writeRecorderScript(const QString& path, const QString& outputPath) {
     }
     return path;
 }
+#endif
 
 QStringList recordedLines(const QString& outputPath) {
     QFile file(outputPath);

@@ -138,7 +138,8 @@ public:
 };
 
 // Writes an executable shell script that records its working folder (links resolved) and
-// its arguments into `outputPath`; the record appears whole, once the script has run.
+// its arguments into `outputPath`; the record appears whole, once the script has run. On
+// Windows the program is "<path without its extension>.exe" instead. Returns the program's path.
 QString writeRecorderScript(const QString& path, const QString& outputPath);
 // What the script recorded: its working folder, then one entry per argument; empty until it
 // has run.
