@@ -64,27 +64,62 @@ main_window() { xdotool search --onlyvisible --name "^$title\$" | head -1 | grep
 window_named() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 tray_panel() { xdotool search --name '^panel$' | head -1 | grep .; }
-# The first icon docked in the tray host.
-tray_icon() { xwininfo -children -id "$(tray_panel)" | awk '/^ +0x/ { print $1; exit }' | grep .; }
+# The icon docked in the tray host: its child of a real size (the host keeps a 1x1 one too).
+tray_icon() {
+    xwininfo -children -id "$(tray_panel)" |
+        awk '/^ +0x/ { split($(NF - 1), size, "x"); if (size[1] + 0 > 4) { print $1; exit } }' | grep .
+}
+
+# "x y width height" of a window on the screen. xdotool's own geometry counts the window
+# manager's frame twice for wine's windows; xwininfo's absolute corner is the client area's.
+window_box() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                             /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
 
 # click WINDOW X Y [BUTTON]: a click at a point of the window's client area.
 click() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    xdotool mousemove $((X + $2)) $((Y + $3)) click "${4:-1}"
+    local x y width height
+    read -r x y width height < <(window_box "$1")
+    xdotool mousemove $((x + $2)) $((y + $3)) click "${4:-1}"
 }
 
 click_icon() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$(tray_icon)")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click "$1"
+    local x y width height
+    read -r x y width height < <(window_box "$(tray_icon)")
+    xdotool mousemove $((x + width / 2)) $((y + height / 2)) click "$1"
 }
 
 # The toolbar buttons' centres in the main window's client area: the menu bar above them,
 # then "新建" (category) and, after "删除" and a divider, "新建" (shortcut).
-toolbar_y=42
-new_category_x=38
-new_shortcut_x=188
+toolbar_y=39
+new_category_x=36
+new_shortcut_x=183
+options_x=625
+options_en_x=625
+
+screen_sum() { import -window root png:- | md5sum; }
+
+# Opens the tray menu, shoots it and closes it. The icon docks a moment after the window
+# shows; the pointer then leaves it, so that only the menu can change the screen.
+tray_menu_shot() {
+    local before attempt
+    wait_for 20 tray_icon || fail "no tray icon in the tray host"
+    xdotool mousemove 500 20
+    sleep 1
+    before=$(screen_sum)
+    for attempt in 1 2 3; do
+        click_icon 3
+        xdotool mousemove 500 20
+        sleep 1
+        if [ "$(screen_sum)" != "$before" ]; then
+            shot "$1"
+            xdotool key Escape
+            return
+        fi
+    done
+    fail "the tray menu did not open"
+}
 
 start_kelda() {
     wine "$kelda" >>"$work/kelda.log" 2>&1 &
@@ -92,12 +127,12 @@ start_kelda() {
     pids+=("$kelda_pid")
 }
 
-# Ends the running program through its tray menu's last item, "退出" / "Exit".
+# Ends the running program with the file menu's "退出" / "Exit" (Ctrl+Q), after a click on
+# the status bar gives the window the keyboard.
 quit_kelda() {
-    click_icon 3
-    sleep 1
-    xdotool key Up Return
-    wait_for 10 bash -c "! kill -0 $kelda_pid" || fail "the tray menu's last item did not end the program"
+    click "$(main_window)" 400 590
+    xdotool key ctrl+q
+    wait_for 10 bash -c "! kill -0 $kelda_pid" || fail "Ctrl+Q did not end the program"
     wait "$kelda_pid"
 }
 
@@ -166,7 +201,7 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^快速启动分类\
 
 # A shortcut through its dialog: name, program, parameters, then the replace button.
 click "$window" "$new_shortcut_x" "$toolbar_y"
-wait_for 10 window_named '快速启动' || fail "the new shortcut dialog did not open"
+wait_for 10 window_named '新建快速启动项目' || fail "the new shortcut dialog did not open"
 xdotool key Tab
 xdotool type --delay 50 'Probe'
 xdotool key Tab
@@ -175,10 +210,10 @@ xdotool key Tab Tab
 xdotool type --delay 50 'alpha beta'
 xdotool key Tab space
 shot dialog-zh
-xdotool key shift+Tab Return
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^快速启动\$'" ||
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^新建快速启动项目\$'" ||
     fail "the new shortcut dialog did not close"
-grep -aq '%removedrive%\\Apps\\Probe\\probe.exe' "$stick/KELDA/data/t_sc.dat" ||
+wait_for 10 grep -aq '%removedrive%\\Apps\\Probe\\probe.exe' "$stick/KELDA/data/t_sc.dat" ||
     fail "the stored path is not %removedrive%\\Apps\\Probe\\probe.exe"
 
 # The shortcut starts the probe in its own folder with its parameters.
@@ -186,19 +221,17 @@ launch_through_find probe
 printf 'K:\\Apps\\Probe\nalpha\nbeta\n' | cmp -s - "$stick/Apps/Probe/launched.txt" ||
     fail "the probe recorded $(tr '\n' '|' <"$stick/Apps/Probe/launched.txt") instead of its folder and parameters"
 
-# The options through the tray menu ("设置", above "退出"): run at start on, autorun.inf.
+# The options through the toolbar's "设置".
 options() {
-    click_icon 3
-    sleep 1
-    xdotool key Up Up Return
+    click "$(main_window)" "$options_x" "$toolbar_y"
     wait_for 10 window_named '设置' || fail "the options did not open"
 }
-# The focus starts on "Windows启动时运行"; the autorun.inf button comes after the second box,
-# the language and the drive; its message box goes with Return, the next Return is OK.
+# The focus starts on "Windows启动时运行"; the autorun.inf button comes after the other two
+# boxes, the language and the drive; its message box goes with Return, the next Return is OK.
 options
 xdotool key space
 shot options-zh
-xdotool key Tab Tab Tab Tab space
+xdotool key Tab Tab Tab Tab Tab space
 wait_for 10 test -f "$stick/autorun.inf" || fail "K:\\autorun.inf was not written"
 grep -qi 'KELDA\\kelda.exe' "$stick/autorun.inf" || fail "autorun.inf does not name KELDA\\kelda.exe"
 sleep 1
@@ -213,10 +246,7 @@ sleep 2
 reg_query_run && fail "the Run value kelda stayed after run at start was cleared"
 
 # The tray menu with the category's submenu.
-click_icon 3
-sleep 1
-shot tray-zh
-xdotool key Escape
+tray_menu_shot tray-zh
 quit_kelda
 
 # --- a list changed on Linux: the shortcut's path written with /, as Linux writes it
@@ -240,18 +270,13 @@ start_kelda
 wait_for 60 main_window || fail "no main window in English"
 shot main-en
 options_en() {
-    click_icon 3
-    sleep 1
-    xdotool key Up Up Return
+    click "$(main_window)" "$options_en_x" "$toolbar_y"
     wait_for 10 window_named 'Options' || fail "the options did not open in English"
 }
 options_en
 shot options-en
 xdotool key Escape
-click_icon 3
-sleep 1
-shot tray-en
-xdotool key Escape
+tray_menu_shot tray-en
 quit_kelda
 
 # --- no trace on the host: with portable=1 in K:\KELDA\data\kelda.ini, a whole session
