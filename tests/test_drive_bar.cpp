@@ -48,11 +48,8 @@ class TestDriveBar : public AppWorldTest {
     }
 
     // A list made on the stick at media/a: one program stored the Linux way, one written on
-    // Windows. Both resolve there. Skips where mounting is refused.
+    // Windows. Both resolve there.
     void makeListOnStick() {
-        m_stick = std::make_unique<TestMount>(TestMount::tmpfs(mountPoint("a"), "16m"));
-        if (!m_stick->isMounted())
-            QSKIP("mounting a tmpfs was refused (needs root)");
         QDir().mkpath(m_stick->folder() + "/Apps/Tool");
         QDir().mkpath(m_stick->folder() + "/KELDA");
         writeRecorderScript(m_stick->folder() + "/Apps/Tool/tool.sh", output());
@@ -89,6 +86,16 @@ class TestDriveBar : public AppWorldTest {
     static QString titleFor(const QString& drive) { return "kelda portable drive:" + drive; }
 
 private slots:
+    // Every test starts with the list on the stick; a skip here skips the test, where mounting
+    // is refused.
+    void init() {
+        AppWorldTest::init();
+        m_stick = std::make_unique<TestMount>(TestMount::tmpfs(mountPoint("a"), "16m"));
+        if (!m_stick->isMounted())
+            QSKIP("mounting a tmpfs was refused (needs root)");
+        makeListOnStick();
+    }
+
     // The stick is unmounted before the sandbox that holds its mount points goes.
     void cleanup() {
         m_stick.reset();
@@ -96,7 +103,6 @@ private slots:
     }
 
     void sameDriveShowsNoBar() {
-        makeListOnStick();
         restart();
         openCategory();
         QVERIFY(!barShown());
@@ -105,7 +111,6 @@ private slots:
     }
 
     void useCurrentDriveMakesEveryItemResolve() {
-        makeListOnStick();
         moveStickTo("b");
         const QByteArray storedBefore = fileBytes(environmentFile());
         restart();
@@ -140,7 +145,6 @@ private slots:
     }
 
     void keepIsRememberedForThatPairOnly() {
-        makeListOnStick();
         moveStickTo("b");
         restart();
         QVERIFY(barShown());
@@ -161,7 +165,6 @@ private slots:
 
     // The window comes back from the tray after the stick moved: the bar is there.
     void showFromTrayChecksAgain() {
-        makeListOnStick();
         mainWindow->hide();
         moveStickTo("b");
         QVERIFY(!barShown());
@@ -174,7 +177,6 @@ private slots:
 
     // Choosing the stick's new place in the options follows at once, as the bar's button does.
     void optionsOkFollowsTheNewDrive() {
-        makeListOnStick();
         moveStickTo("b");
         restart();
         openCategory();

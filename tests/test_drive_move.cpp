@@ -2,7 +2,6 @@
 #include "DriveVariable.h"
 #include "TestSupport.h"
 
-#include <QStorageInfo>
 #include <QtTest>
 
 // Whether the program offers to follow the drive it now runs from, and what each answer
@@ -39,7 +38,7 @@ private slots:
         QFETCH(QByteArray, recorded);
         QFETCH(QString, offered);
         World world;
-        const QString mount = QStorageInfo(world.sandbox.exeDir()).rootPath();
+        const QString mount = driveOfFolder(world.sandbox.exeDir());
         if (exePath != "<sandbox>")
             world.sandbox.platform.exePath = exePath.toStdString();
         if (!recorded.isEmpty())
@@ -72,8 +71,7 @@ private slots:
         QCOMPARE(driveVariable->expandPath("%removedrive%\\Apps\\a.exe"),
                  QString("E:\\Apps\\a.exe"));
         QVERIFY(!driveMoveToOffer());
-        qunsetenv("removedrive"); // the next start reads the recorded value back
-        world.sandbox.platform.importPersistentEnvironment();
+        restartProcessEnvironment(world.sandbox.platform); // it reads the recorded value back
         QCOMPARE(qEnvironmentVariable("removedrive"), QString("E:"));
     }
 
@@ -99,7 +97,7 @@ private slots:
 
         QCOMPARE(qEnvironmentVariable("removedrive"), QString("F:"));
         QVERIFY(!driveMoveToOffer());
-        QVERIFY(fileBytes(world.sandbox.configHome() + "/kelda/kelda.ini").contains("keepdrive"));
+        QVERIFY(!world.sandbox.hostRecord().filter("keepdrive=").isEmpty());
 
         world.sandbox.platform.exePath = "G:\\Apps\\kelda.exe";
         const std::optional<DriveMove> moved = driveMoveToOffer();

@@ -2,7 +2,6 @@
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QStorageInfo>
 #include <QtTest>
 
 namespace {
@@ -14,6 +13,11 @@ QString environmentFile(const TestSandbox& sandbox) {
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether this computer keeps removedrive=`value` for the user.
+bool recordedOnComputer(const TestSandbox& sandbox, const QString& value) {
+    return !sandbox.hostRecord().filter("removedrive=" + value).isEmpty();
 }
 
 } // namespace
@@ -134,18 +138,19 @@ void TestEnvironment::getRemoveDriveRecordsExecutableDrive() {
     TestSandbox sandbox;
     if (exePath.isEmpty()) {
         exePath = sandbox.exePath();
-        drive = QStorageInfo(sandbox.exeDir()).rootPath();
+        drive = driveOfFolder(sandbox.exeDir());
     }
     sandbox.platform.exePath = exePath.toStdString();
 
     QCOMPARE(DriveVariable().removeDrive(), drive);
     QCOMPARE(qEnvironmentVariable("removedrive"), drive);
-    QVERIFY(QString::fromUtf8(readAll(environmentFile(sandbox))).contains("removedrive="));
+    QVERIFY(recordedOnComputer(sandbox, ""));
 
     // Recorded once: the second call finds the variable and writes nothing.
-    QVERIFY(QFile::remove(environmentFile(sandbox)));
+    sandbox.platform.deletePersistentVariable("removedrive");
+    QVERIFY(sandbox.hostRecord().isEmpty());
     QCOMPARE(DriveVariable().removeDrive(), drive);
-    QVERIFY(!QFile::exists(environmentFile(sandbox)));
+    QCOMPARE(sandbox.hostRecord(), QStringList());
 }
 
 void TestEnvironment::getRemoveDriveKeepsSetValue() {
@@ -154,7 +159,7 @@ void TestEnvironment::getRemoveDriveKeepsSetValue() {
     qputenv("removedrive", "F:");
 
     QCOMPARE(DriveVariable().removeDrive(), QString("F:"));
-    QVERIFY(!QFile::exists(environmentFile(sandbox)));
+    QCOMPARE(sandbox.hostRecord(), QStringList());
 }
 
 void TestEnvironment::setVariableRefusedLeavesProcessUnchanged_data() {
@@ -187,7 +192,8 @@ void TestEnvironment::setVariableRefusedLeavesProcessUnchanged() {
 }
 
 // The line itself is checked too: the session's own reader of environment.d expands "$" and
-// takes quotes and backslashes as the shell does, not as KELDA's reader might.
+// takes quotes and backslashes as the shell does, not as KELDA's reader might. The registry
+// keeps the value as it is.
 void TestEnvironment::persistentValueSurvivesRestart_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("line");
@@ -212,10 +218,13 @@ void TestEnvironment::persistentValueSurvivesRestart() {
     TestSandbox sandbox;
     QVERIFY(DriveVariable().setVariable("removedrive", value, true));
     QCOMPARE(qEnvironmentVariable("removedrive"), value);
+#ifdef _WIN32
+    QCOMPARE(sandbox.hostRecord(), QStringList("HKCU\\Environment\\removedrive=" + value));
+#else
     QCOMPARE(QString::fromUtf8(readAll(environmentFile(sandbox))), line + "\n");
+#endif
 
-    qunsetenv("removedrive"); // as a new process would start
-    sandbox.platform.importPersistentEnvironment();
+    restartProcessEnvironment(sandbox.platform);
 
     QCOMPARE(qEnvironmentVariable("removedrive"), value);
 }
@@ -286,7 +295,7 @@ void TestEnvironment::recordRemoveDrive() {
     DriveVariable().recordRemoveDrive(drive);
 
     QCOMPARE(qEnvironmentVariable("removedrive"), after);
-    QCOMPARE(readAll(environmentFile(sandbox)).contains("removedrive=" + after.toUtf8()), written);
+    QCOMPARE(recordedOnComputer(sandbox, after), written);
 }
 
 void TestEnvironment::driveDisplayName_data() {

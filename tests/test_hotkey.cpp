@@ -6,7 +6,6 @@
 #include "TestSupport.h"
 
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -106,8 +105,7 @@ void TestHotKey::settingKeepsTheHotKey() {
     QCOMPARE(storedHotKey(), QString("Ctrl+Alt+J"));
     storeHotKey(QString());
     QCOMPARE(storedHotKey(), QString());
-    QSettings ini(sandbox.configHome() + "/kelda/kelda.ini", QSettings::IniFormat);
-    QCOMPARE(ini.value("SOFTWARE/kelda/hotkey").toString(), QString("none"));
+    QVERIFY(!sandbox.hostRecord().filter("kelda\\hotkey=none").isEmpty());
     storeHotKey(defaultHotKey());
     QCOMPARE(storedHotKey(), defaultHotKey());
 }

@@ -41,6 +41,14 @@ QList<UiTestHooks::ShownMessage> messages() {
     return UiTestHooks::shownMessages();
 }
 
+// How the run-at-start entry names the program: the autostart file's Exec= line, or the Run
+// value.
+#ifdef _WIN32
+const QString RunEntryPrefix = QStringLiteral("\\Run\\kelda=");
+#else
+const QString RunEntryPrefix = QStringLiteral("Exec=");
+#endif
+
 QKeySequenceEdit* hotKeyField(QDialog& dialog) {
     return widget<QKeySequenceEdit>(dialog, "hotKeyEdit");
 }
@@ -82,11 +90,9 @@ class TestOptions : public AppWorldTest {
     Q_OBJECT
 
 private:
-    QString environmentFile() const {
-        return m_world->sandbox.configHome() + "/environment.d/kelda.conf";
-    }
-    QString autostartFile() const {
-        return m_world->sandbox.configHome() + "/autostart/kelda.desktop";
+    // The lines of what KELDA keeps on this computer that hold `text`.
+    QStringList recordedOnComputer(const QString& text) const {
+        return m_world->sandbox.hostRecord().filter(text);
     }
 
     // The main window as the program builds it, with removedrive already set.
@@ -174,9 +180,9 @@ private slots:
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(qgetenv("removedrive"), afterOk.isEmpty() ? removeDrive : afterOk);
         if (afterOk.isEmpty())
-            QVERIFY(!QFile::exists(environmentFile()));
+            QCOMPARE(recordedOnComputer("removedrive="), QStringList());
         else
-            QVERIFY(fileContent(environmentFile()).contains("removedrive=" + afterOk));
+            QVERIFY(!recordedOnComputer("removedrive=" + afterOk).isEmpty());
     }
 
     void runAtStart_data() {
@@ -202,10 +208,11 @@ private slots:
         mainWindow->showOptions();
 
         QCOMPARE(shownTicked, present);
-        QCOMPARE(QFile::exists(autostartFile()), tick);
+        const QString entry = recordedOnComputer(RunEntryPrefix).join('\n');
+        QCOMPARE(!entry.isEmpty(), tick);
         if (tick) {
-            const QByteArray entry = fileContent(autostartFile());
-            QVERIFY2(entry.contains("Exec=" + m_world->sandbox.exePath().toUtf8()), entry);
+            QVERIFY2(entry.contains(RunEntryPrefix + m_world->sandbox.exePath()),
+                     qPrintable(entry));
             QVERIFY(!entry.contains("/elsewhere/"));
         }
     }
@@ -239,6 +246,7 @@ private slots:
     void cancelWritesNothing() {
         platform().writeSetting("min", "1");
         openWorld("D:");
+        const QStringList recordBefore = m_world->sandbox.hostRecord();
         UiTestHooks::queueDialog([](QDialog& dialog) {
             driveList(dialog)->setCurrentText("E:");
             runBox(dialog)->setChecked(true);
@@ -248,8 +256,7 @@ private slots:
         mainWindow->showOptions();
 
         QCOMPARE(qgetenv("removedrive"), QByteArray("D:"));
-        QVERIFY(!QFile::exists(environmentFile()));
-        QVERIFY(!QFile::exists(autostartFile()));
+        QCOMPARE(m_world->sandbox.hostRecord(), recordBefore);
         QCOMPARE(minSetting(), QString("1"));
         QVERIFY(messages().isEmpty());
     }
@@ -322,7 +329,7 @@ private slots:
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages().first().text, QString("文件autorun.inf在根目录创建"));
         QCOMPARE(messages().first().type, int(QMessageBox::Information));
-        QVERIFY(!QFile::exists(autostartFile()));
+        QCOMPARE(recordedOnComputer(RunEntryPrefix), QStringList());
         QCOMPARE(minSetting(), QString());
     }
 

@@ -30,10 +30,22 @@ class TestSettingsOnDrive : public AppWorldTest {
     QString configHome() const { return m_world->sandbox.configHome(); }
     QString hostSettingsFile() const { return configHome() + "/kelda/kelda.ini"; }
     QString environmentFile() const { return configHome() + "/environment.d/kelda.conf"; }
-    QString autostartFile() const { return configHome() + "/autostart/kelda.desktop"; }
+    // What stays of run at start once its entry is gone: the desktop's autostart folder, where
+    // there is one.
+    static QStringList emptiedAutostart() {
+#ifdef _WIN32
+        return {};
+#else
+        return {"/autostart/"};
+#endif
+    }
 
     // Every entry under the configuration home with its bytes: equal listings, equal folders.
+    // Windows keeps the settings in the registry: its values of KELDA's keys.
     QStringList configListing() const {
+#ifdef _WIN32
+        return m_world->sandbox.hostRecord();
+#endif
         QStringList listing;
         QDirIterator entries(configHome(),
                              QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -70,8 +82,12 @@ class TestSettingsOnDrive : public AppWorldTest {
     QCheckBox* keepOnDriveBox(QDialog& dialog) {
         return widget<QCheckBox>(dialog, "keepOnDriveBox");
     }
-    QCheckBox* runBox(QDialog& dialog) { return widget<QCheckBox>(dialog, "runAtStartBox"); }
-    QCheckBox* trayBox(QDialog& dialog) { return widget<QCheckBox>(dialog, "startInTrayBox"); }
+    QCheckBox* runBox(QDialog& dialog) {
+        return widget<QCheckBox>(dialog, "runAtStartBox");
+    }
+    QCheckBox* trayBox(QDialog& dialog) {
+        return widget<QCheckBox>(dialog, "startInTrayBox");
+    }
 
     void runOptions(const std::function<int(QDialog&)>& fill) {
         UiTestHooks::queueDialog(fill);
@@ -228,11 +244,12 @@ private slots:
             writeDriveFile("[SOFTWARE]\nkelda\\portable=1\n" + QByteArray(70000, ';'));
         const QStringList before = configListing();
 
-        QVERIFY(driveSettingsProblem().contains(driveFile()));
+        const QString shownFile = QDir::toNativeSeparators(driveFile());
+        QVERIFY2(driveSettingsProblem().contains(shownFile), qPrintable(driveSettingsProblem()));
         QVERIFY(settingsOnDrive());
         QCOMPARE(::readSetting("min"), std::string());
         const QString error = errorOf([] { ::writeSetting("min", "1"); });
-        QVERIFY2(error.contains(driveFile()), qPrintable(error));
+        QVERIFY2(error.contains(shownFile), qPrintable(error));
         QVERIFY(!recordVariable("removedrive", "/media/x", true));
         QVERIFY(!qEnvironmentVariableIsSet("removedrive"));
         QVERIFY(!errorOf([] { keepSettingsOnComputer(); }).isEmpty());
@@ -276,7 +293,7 @@ private slots:
         QVERIFY(tip.contains("驱动器"));
         QVERIFY(backOn);
         QVERIFY(backEnabled);
-        QVERIFY(QFileInfo::exists(autostartFile()));
+        QVERIFY(platform().runAtStartPresent());
     }
 
     // Turning it on asks once, naming the file and the run entry that goes.
@@ -293,7 +310,7 @@ private slots:
                  qPrintable(shown.first().text));
         QVERIFY(shown.first().text.contains("随系统启动"));
         // The desktop's autostart folder stays; the program's entry in it is gone.
-        QCOMPARE(configListing(), QStringList({"/autostart/"}));
+        QCOMPARE(configListing(), emptiedAutostart());
         QCOMPARE(driveValue("portable"), QString("1"));
         QCOMPARE(driveValue("min"), QString("1"));
         QCOMPARE(driveValue("removedrive"), QString("/media/a"));
@@ -309,7 +326,7 @@ private slots:
             return pressOk(dialog);
         });
         QCOMPARE(driveValue("min"), QString("0"));
-        QCOMPARE(configListing(), QStringList({"/autostart/"}));
+        QCOMPARE(configListing(), emptiedAutostart());
     }
 
     void declinedQuestionChangesNothing() {
@@ -355,9 +372,9 @@ private slots:
         QCOMPARE(configListing(), fresh);
 
         const QString output = m_world->sandbox.root() + "/launched.txt";
-        writeRecorderScript(m_world->sandbox.exeDir() + "/tool.sh", output);
+        const QString tool = writeRecorderScript(m_world->sandbox.exeDir() + "/tool.sh", output);
         m_world->addGroupTabs({"工具"});
-        m_world->addShortCut("工具", "tool", m_world->sandbox.exeDir() + "/tool.sh");
+        m_world->addShortCut("工具", "tool", tool);
         m_world->clickTab("工具");
         m_world->list()->setCurrentRow(0);
         mainWindow->launchSelected();

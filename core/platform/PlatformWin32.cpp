@@ -11,6 +11,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <iterator>
 #include <memory>
@@ -755,8 +756,14 @@ std::optional<std::string> Win32Platform::processVariable(const std::string& nam
     return toUtf8(value);
 }
 
+// The C runtime keeps a copy of the environment that Qt and other libraries read
+// (qEnvironmentVariable, getenv): _wputenv_s changes that copy and the process's own, so every
+// reader sees the new value. It removes a variable set to nothing, which Win32 keeps as empty.
 void Win32Platform::setProcessVariable(const std::string& name, const std::string& value) {
-    SetEnvironmentVariableW(toWide(name).c_str(), toWide(value).c_str());
+    const std::wstring wideName = toWide(name);
+    const std::wstring wideValue = toWide(value);
+    _wputenv_s(wideName.c_str(), wideValue.c_str());
+    SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
 }
 
 bool Win32Platform::writePersistentVariable(const std::string& name, const std::string& value,

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -155,6 +156,11 @@ QStringList recordedLines(const QString& outputPath) {
 
 TestMount::TestMount(const QString& mountPoint, const QStringList& arguments)
     : m_mountPoint(mountPoint) {
+#ifdef _WIN32
+    // Under wine, "mount" would reach the Linux host with a Windows path.
+    m_refusal = QStringLiteral("Windows mounts no file systems on folders");
+    return;
+#endif
     QDir().mkpath(mountPoint);
     QProcess mount;
     mount.start("mount", arguments + QStringList{mountPoint});
@@ -317,5 +323,24 @@ bool makeFifo(const QString& path) {
     return false;
 #else
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#endif
+}
+
+QString driveOfFolder(const QString& folder) {
+    QString root = QStorageInfo(folder).rootPath();
+#ifdef _WIN32
+    if (root.endsWith('/'))
+        root.chop(1);
+#endif
+    return root;
+}
+
+void restartProcessEnvironment(Platform& system) {
+    qunsetenv("removedrive");
+#ifdef _WIN32
+    if (const std::optional<std::string> stored = system.readPersistentVariable("removedrive"))
+        system.setProcessVariable("removedrive", *stored);
+#else
+    system.importPersistentEnvironment();
 #endif
 }

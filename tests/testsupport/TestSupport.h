@@ -209,3 +209,11 @@ QStringList relativeSorted(const QStringList& paths, const QString& root);
 // A FIFO at `path` (its folder made first), as a stick written on Linux may carry; false where
 // the system has none (Windows).
 bool makeFifo(const QString& path);
+
+// The drive that holds a local folder, as KELDA names it: "C:" on Windows, the mount point
+// elsewhere.
+QString driveOfFolder(const QString& folder);
+// As a new process of this user starts: removedrive is unset, then taken back from where the
+// user's variables are kept (on Windows the shell hands the registry's on to every program it
+// starts; elsewhere the program imports them itself).
+void restartProcessEnvironment(Platform& system);
