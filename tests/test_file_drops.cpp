@@ -56,6 +56,11 @@ QString executable(const QString& path) {
     return path;
 }
 
+// A dropped file's path as KELDA stores it: in the system's own spelling.
+QString stored(const QString& path) {
+    return QString::fromStdString(platform().nativeSeparators(path.toStdString()));
+}
+
 QRgb centreOf(const QIcon& icon) {
     return icon.pixmap(32, 32).toImage().pixel(16, 16);
 }
@@ -133,7 +138,7 @@ private slots:
         QVERIFY(dropAt(tabViewport(), centreOfTab(m_world->tabs(), "Games"), data.get()));
 
         QVERIFY(!dropMark()->isVisible());
-        QCOMPARE(storedShortCuts(m_world->store, "Games").value(0).fileName, game);
+        QCOMPARE(storedShortCuts(m_world->store, "Games").value(0).fileName, stored(game));
         QCOMPARE(storedShortCuts(m_world->store, "Games").value(0).displayName, QString("chess"));
         QVERIFY(storedShortCuts(m_world->store, "Tools").isEmpty());
         QCOMPARE(mainWindow->currentCategoryName(), QString("Tools"));
@@ -191,7 +196,7 @@ private slots:
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messages()[0].text, message);
         QCOMPARE(messages()[0].type, type);
-        QVERIFY(!m_world->store.shortcutExists(program));
+        QVERIFY(!m_world->store.shortcutExists(stored(program)));
     }
 
     // Beside the tabs a drop goes to the selected category, as on the list.
@@ -201,7 +206,7 @@ private slots:
         const QString program = file("bin/tool.sh");
         const auto data = filesData({program});
         QVERIFY(dropAt(tabViewport(), QPoint(10, tabViewport()->height() - 5), data.get()));
-        QCOMPARE(storedShortCuts(m_world->store, "Tools").value(0).fileName, program);
+        QCOMPARE(storedShortCuts(m_world->store, "Tools").value(0).fileName, stored(program));
         QCOMPARE(m_world->listCaptions(), QStringList({"tool"}));
     }
 

@@ -73,6 +73,14 @@ QStringList shownTexts(QWidget& window) {
     return texts;
 }
 
+// Drive letters ("C:", the title's "drive:C") are the system's names, and the about box's "Value
+// Not Available" (a program without a version resource, as the test's own is on Windows) stays as
+// it is in both.
+QString withoutNamesOfBoth(const QString& text) {
+    static const QRegularExpression drive(QStringLiteral("(?<![A-Za-z])[A-Z](?=:|$)"));
+    return QString(text).remove(drive).remove(QStringLiteral("Value Not Available"));
+}
+
 // Texts with a word of the other language's script.
 QStringList foreignTexts(const QStringList& texts, InterfaceLanguage language) {
     static const QRegularExpression han(QStringLiteral("\\p{Han}"));
@@ -83,7 +91,7 @@ QStringList foreignTexts(const QStringList& texts, InterfaceLanguage language) {
         if (language == InterfaceLanguage::English) {
             isForeign = text.contains(han);
         } else {
-            for (auto it = latinWord.globalMatch(withoutKeyNames(text));
+            for (auto it = latinWord.globalMatch(withoutNamesOfBoth(withoutKeyNames(text)));
                  it.hasNext() && !isForeign;)
                 isForeign = !LatinInChinese.contains(it.next().captured());
         }

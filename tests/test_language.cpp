@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QPushButton>
-#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -52,10 +51,8 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(bool, english);
         TestSandbox sandbox;
-        if (stored.isValid()) {
-            QSettings settings(sandbox.configHome() + "/kelda/kelda.ini", QSettings::IniFormat);
-            settings.setValue("SOFTWARE/kelda/language", stored);
-        }
+        if (stored.isValid())
+            setHostSetting(sandbox, "language", stored);
         QCOMPARE(storedInterfaceLanguage() == InterfaceLanguage::English, english);
     }
 
@@ -64,16 +61,15 @@ private slots:
         platform().writeSetting("min", "1");
         storeInterfaceLanguage(InterfaceLanguage::English);
         QCOMPARE(storedInterfaceLanguage(), InterfaceLanguage::English);
-        const QSettings settings(sandbox.configHome() + "/kelda/kelda.ini", QSettings::IniFormat);
-        QCOMPARE(settings.value("SOFTWARE/kelda/language").toString(), QString("en"));
-        QCOMPARE(settings.value("SOFTWARE/kelda/min").toString(), QString("1"));
+        QCOMPARE(hostSetting(sandbox, "language").toString(), QString("en"));
+        QCOMPARE(hostSetting(sandbox, "min").toString(), QString("1"));
         storeInterfaceLanguage(InterfaceLanguage::Chinese);
         QCOMPARE(storedInterfaceLanguage(), InterfaceLanguage::Chinese);
     }
 
     void unwritableSettingsFailWithTheSettingsError() {
         TestSandbox sandbox;
-        sandbox.writeFile("config/kelda", "a file where the folder belongs");
+        blockHostSettings(sandbox);
         QCOMPARE(errorOf([] { storeInterfaceLanguage(InterfaceLanguage::English); }),
                  QString("Failed to set data for 'language'"));
     }

@@ -46,15 +46,17 @@ private slots:
     void opensCentredOverTheMainWindow() {
         mainWindow->move(0, 0);
         QPoint dialogCentre, windowCentre;
+        int frame = 0;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
             dialog.show();
+            frame = frameThickness(dialog) + frameThickness(*mainWindow);
             dialogCentre = dialog.frameGeometry().center();
             windowCentre = mainWindow->frameGeometry().center();
             return pressCancel(dialog);
         });
         mainWindow->newCategory();
 
-        QVERIFY2((dialogCentre - windowCentre).manhattanLength() <= 2,
+        QVERIFY2((dialogCentre - windowCentre).manhattanLength() <= 2 + frame,
                  qPrintable(QString("dialog centre %1,%2, window centre %3,%4")
                                 .arg(dialogCentre.x())
                                 .arg(dialogCentre.y())

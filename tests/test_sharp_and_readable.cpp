@@ -154,14 +154,16 @@ private slots:
         m_world->openWindow();
         mainWindow->move(20, 30);
         QPoint dialogCentre;
+        int frame = 0;
         UiTestHooks::queueDialog([&](QDialog& dialog) {
             dialog.show();
+            frame = frameThickness(dialog) + frameThickness(*mainWindow);
             dialogCentre = centreOf(&dialog);
             return int(QDialog::Rejected);
         });
         (mainWindow->*command)();
         const QPoint offset = dialogCentre - centreOf(mainWindow);
-        QVERIFY2(offset.manhattanLength() <= 2,
+        QVERIFY2(offset.manhattanLength() <= 2 + frame,
                  qPrintable(QString("off by %1,%2").arg(offset.x()).arg(offset.y())));
     }
 };

@@ -174,9 +174,11 @@ private slots:
         UiTestHooks::queueOpenFile(chosen);
         widget<QPushButton>(dialog, "browseButton")->click();
 
+        const QString shown =
+            QString::fromStdString(platform().nativeSeparators(chosen.toStdString()));
         QCOMPARE(edit(dialog, "nameEdit")->text(), QString("tool.v2"));
-        QCOMPARE(edit(dialog, "programEdit")->text(), chosen);
-        QCOMPARE(memoText(dialog), chosen);
+        QCOMPARE(edit(dialog, "programEdit")->text(), shown);
+        QCOMPARE(memoText(dialog), shown);
     }
 
     // The picker answers with "/" on every system; the editor shows and stores the system's own
@@ -198,6 +200,11 @@ private slots:
     // On Linux programs need no extension: the picker offers the files with an execute
     // permission first, and starts in the folder of the drive KELDA runs from.
     void programPickerStartsOnTheDriveWithProgramsFirst() {
+        struct LinuxPlatform : TestPlatform {
+            bool filesCarryExecuteBits() const override { return true; }
+        } onLinux;
+        setPlatform(&onLinux);
+        const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
         ShortcutDialog dialog;
         dialog.setRemoveDrive("/media/stick");
         UiTestHooks::queueOpenFile(QString());
@@ -211,7 +218,6 @@ private slots:
             bool filesCarryExecuteBits() const override { return false; }
         } windows;
         setPlatform(&windows);
-        const auto restore = qScopeGuard([this] { setPlatform(&m_world->sandbox.platform); });
         UiTestHooks::queueOpenFile(QString());
         widget<QPushButton>(dialog, "browseButton")->click();
         QVERIFY2(UiTestHooks::lastOpenFileRequest().filter.startsWith("*.exe;*.com;*.bat"),

@@ -219,8 +219,11 @@ void TestShortcutFiles::joinedArgumentsSplitBack() {
 
 void TestShortcutFiles::fileBecomesShortCutAsTheEditorMakesIt() {
     FilesWorld world;
-    const QString drive = world.path("drive");
-    qputenv("removedrive", drive.toUtf8());
+    const auto native = [](const QString& path) {
+        return QString::fromStdString(platform().nativeSeparators(path.toStdString()));
+    };
+    // The variable names the drive in the system's own spelling, as KELDA sets it.
+    qputenv("removedrive", native(world.path("drive")).toUtf8());
     const QString onDrive = world.write("drive/Apps/Tool/tool.sh");
     const QString elsewhere = world.write("other/Run Me.v2.sh");
 
@@ -229,14 +232,14 @@ void TestShortcutFiles::fileBecomesShortCutAsTheEditorMakesIt() {
     QVERIFY(shortcutForFile(onDrive, "Tools", record, reason));
     QCOMPARE(record.categoryName, QString("Tools"));
     QCOMPARE(record.displayName, QString("tool"));
-    QCOMPARE(record.fileName, QString("%removedrive%/Apps/Tool/tool.sh"));
+    QCOMPARE(record.fileName, native("%removedrive%/Apps/Tool/tool.sh"));
     QVERIFY(record.parameters.isEmpty());
     QVERIFY(record.icon.isNull());
     QVERIFY(reason.isEmpty());
 
     QVERIFY(shortcutForFile(elsewhere, "Tools", record, reason));
     QCOMPARE(record.displayName, QString("Run Me.v2"));
-    QCOMPARE(record.fileName, elsewhere);
+    QCOMPARE(record.fileName, native(elsewhere));
 }
 
 // One drop of many kinds of files: what can be added is stored at once, the rest is listed

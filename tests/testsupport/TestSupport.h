@@ -217,3 +217,19 @@ QString driveOfFolder(const QString& folder);
 // user's variables are kept (on Windows the shell hands the registry's on to every program it
 // starts; elsewhere the program imports them itself).
 void restartProcessEnvironment(Platform& system);
+
+// A setting's value as the computer keeps it (the configuration file on Linux, the registry on
+// Windows, the user's value before the machine's), written or read past KELDA, as another
+// program or an older version would; an invalid QVariant when there is none.
+void setHostSetting(const TestSandbox& sandbox, const QString& name, const QVariant& value);
+QVariant hostSetting(const TestSandbox& sandbox, const QString& name);
+// Makes the computer's settings store refuse every write: a file where the configuration
+// folder belongs on Linux, keys that deny setting a value on Windows (lifted by the sandbox's
+// end, which removes them).
+void blockHostSettings(const TestSandbox& sandbox);
+
+class QWidget;
+// The width and the height that a window's frame adds to it, summed: none offscreen. Qt places
+// a dialog from the frames it guesses before the dialog has one, so where windows have real
+// frames (Windows) a dialog may stand off its place by up to the two frames' thickness.
+int frameThickness(const QWidget& window);
