@@ -348,71 +348,69 @@ void restartProcessEnvironment(Platform& system) {
 #else
     system.importPersistentEnvironment();
 #endif
+}
 
 #ifdef _WIN32
-    namespace {
+namespace {
 
-    QString settingsKeyIn(const char* root) {
-        return QString(root) + '\\' + QString::fromWCharArray(SettingsKey);
-    }
+QString settingsKeyIn(const char* root) {
+    return QString(root) + '\\' + QString::fromWCharArray(SettingsKey);
+}
 
-    } // namespace
+} // namespace
 
-    void setHostSetting(const TestSandbox&, const QString& name, const QVariant& value) {
-        QSettings(settingsKeyIn("HKEY_CURRENT_USER"), QSettings::NativeFormat)
-            .setValue(name, value);
-    }
+void setHostSetting(const TestSandbox&, const QString& name, const QVariant& value) {
+    QSettings(settingsKeyIn("HKEY_CURRENT_USER"), QSettings::NativeFormat).setValue(name, value);
+}
 
-    QVariant hostSetting(const TestSandbox&, const QString& name) {
-        const QVariant user =
-            QSettings(settingsKeyIn("HKEY_CURRENT_USER"), QSettings::NativeFormat).value(name);
-        return user.isValid()
-                   ? user
-                   : QSettings(settingsKeyIn("HKEY_LOCAL_MACHINE"), QSettings::NativeFormat)
-                         .value(name);
-    }
+QVariant hostSetting(const TestSandbox&, const QString& name) {
+    const QVariant user =
+        QSettings(settingsKeyIn("HKEY_CURRENT_USER"), QSettings::NativeFormat).value(name);
+    return user.isValid() ? user
+                          : QSettings(settingsKeyIn("HKEY_LOCAL_MACHINE"), QSettings::NativeFormat)
+                                .value(name);
+}
 
-    // Everyone, administrators included, is denied setting values and making keys there.
-    void blockHostSettings(const TestSandbox&) {
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            HKEY key = nullptr;
-            if (RegCreateKeyExW(root, SettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                nullptr) != ERROR_SUCCESS)
-                continue;
-            PSECURITY_DESCRIPTOR descriptor = nullptr;
-            if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                    L"D:(D;;0x6;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr)) {
-                RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
-                LocalFree(descriptor);
-            }
-            RegCloseKey(key);
+// Everyone, administrators included, is denied setting values and making keys there.
+void blockHostSettings(const TestSandbox&) {
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(root, SettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            continue;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                L"D:(D;;0x6;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr)) {
+            RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+            LocalFree(descriptor);
         }
+        RegCloseKey(key);
     }
+}
 #else
-    namespace {
+namespace {
 
-    QString settingsFile(const TestSandbox& sandbox) {
-        return sandbox.configHome() + "/kelda/kelda.ini";
-    }
+QString settingsFile(const TestSandbox& sandbox) {
+    return sandbox.configHome() + "/kelda/kelda.ini";
+}
 
-    } // namespace
+} // namespace
 
-    void setHostSetting(const TestSandbox& sandbox, const QString& name, const QVariant& value) {
-        QSettings(settingsFile(sandbox), QSettings::IniFormat)
-            .setValue("SOFTWARE/kelda/" + name, value);
-    }
+void setHostSetting(const TestSandbox& sandbox, const QString& name, const QVariant& value) {
+    QSettings(settingsFile(sandbox), QSettings::IniFormat)
+        .setValue("SOFTWARE/kelda/" + name, value);
+}
 
-    QVariant hostSetting(const TestSandbox& sandbox, const QString& name) {
-        return QSettings(settingsFile(sandbox), QSettings::IniFormat)
-            .value("SOFTWARE/kelda/" + name);
-    }
+QVariant hostSetting(const TestSandbox& sandbox, const QString& name) {
+    return QSettings(settingsFile(sandbox), QSettings::IniFormat).value("SOFTWARE/kelda/" + name);
+}
 
-    void blockHostSettings(const TestSandbox& sandbox) {
-        sandbox.writeFile("config/kelda", "a file where the folder belongs");
-    }
+void blockHostSettings(const TestSandbox& sandbox) {
+    sandbox.writeFile("config/kelda", "a file where the folder belongs");
+}
 #endif
 
-    int frameThickness(const QWidget& window) {
-        const QSize frame = window.frameGeometry().size() - window.size();
-        return frame.width() + frame.height();
-    }
+int frameThickness(const QWidget& window) {
+    const QSize frame = window.frameGeometry().size() - window.size();
+    return frame.width() + frame.height();
+}
