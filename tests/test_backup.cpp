@@ -83,11 +83,13 @@ void scribble(const QString& path, qint64 offset, qint64 length) {
     file.write(QByteArray(length, '\x5a'));
 }
 
-// A failure told in the interface's words: what is left once the paths under `root` and
-// the program's name are taken out holds no Latin word, such as the engine's English.
+// A failure told in the interface's words: what is left once the paths under `root` (as the
+// system spells them) and the program's name are taken out holds no Latin word, such as the
+// engine's English.
 void verifyToldInWords(const QString& error, const QString& root) {
     QString words = error;
-    words.remove(QRegularExpression(QRegularExpression::escape(root) + "[^：（）。，\\s]*"));
+    words.remove(QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(root)) +
+                                    "[^：（）。，\\s]*"));
     words.remove("KELDA");
     QVERIFY2(!words.contains(QRegularExpression("[A-Za-z]{2,}")), qPrintable(error));
 }
@@ -361,8 +363,9 @@ void TestBackup::backupOfHeldOrDamagedTableNamesTheTable() {
         std::unique_ptr<TableLock> lock(damaged ? nullptr : new TableLock(table));
         error = errorOf([&] { world.backups().backUpIfDue(Noon); });
     }
-    QVERIFY2(error.startsWith("备份失败：") && error.contains(reason) && error.contains(table) &&
-                 !error.contains("/backup/"),
+    QVERIFY2(error.startsWith("备份失败：") && error.contains(reason) &&
+                 error.contains(QDir::toNativeSeparators(table)) &&
+                 !error.contains(QDir::toNativeSeparators("/backup/")),
              qPrintable(error));
     verifyToldInWords(error, world.sandbox.root());
     QCOMPARE(fileBytes(table), before);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -84,9 +85,10 @@ class TestBatchSearch : public AppWorldTest {
     Q_OBJECT
 
 private:
-    QString folder() const { return m_world->sandbox.root() + "/drive"; }
+    // Paths as the system spells them, as the search reports its finds.
+    QString folder() const { return QDir::toNativeSeparators(m_world->sandbox.root() + "/drive"); }
     QString makeFile(const QString& relative) const {
-        return m_world->sandbox.writeFile("drive/" + relative);
+        return QDir::toNativeSeparators(m_world->sandbox.writeFile("drive/" + relative));
     }
 
     void storeProgram(const QString& group, const QString& file) {
@@ -386,7 +388,7 @@ void TestBatchSearch::cancelInTheProgressDialogEndsTheCommand() {
     setPlatform(&m_world->sandbox.platform);
 
     QVERIFY(pressed);
-    QCOMPARE(view.folder, folder() + "/");
+    QCOMPARE(view.folder, folder() + QDir::separator());
     QCOMPARE(view.count, QString("已找到2个文件"));
     QCOMPARE(view.cancelCaption, QString("取消"));
     QVERIFY(view.busyCursor);
@@ -403,7 +405,12 @@ void TestBatchSearch::maskDropDownOffersTheChoices() {
     QStringList choices;
     for (const QAction* choice : menu->actions())
         choices << choice->text().replace("&&", "&");
-    QCOMPARE(choices, QStringList({"*.exe", "*.exe;*.com;*.bat", "*.AppImage", "可执行文件"}));
+    // Where files carry execute bits, programs need not end in ".exe".
+    QStringList expected{"*.exe", "*.exe;*.com;*.bat"};
+    if (platform().filesCarryExecuteBits())
+        expected << "*.AppImage"
+                 << "可执行文件";
+    QCOMPARE(choices, expected);
     widget<QAction>(dialog, "maskChoicesButton")->trigger();
     QVERIFY(menu->isVisible());
     menu->actions().at(1)->trigger();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTest>
 #include <optional>
 
@@ -69,12 +70,25 @@ QStringList storedDisplayNames(const ShortcutStore& store, const QString& group)
 const QString PhysicalDeleteQuestion =
     QStringLiteral(" 确定物理删除选中的快速启动项目？物理删除将删除应用程序所在目录所有文件！");
 
+// The questions and messages name a folder as the system spells it.
 QString folderQuestion(const QString& folder) {
-    return QStringLiteral("确定删除目录") + folder + '?';
+    return QStringLiteral("确定删除目录") + QDir::toNativeSeparators(folder) + '?';
 }
 
 QString folderFailure(const QString& folder) {
-    return QStringLiteral("删除目录[") + folder + QStringLiteral("]失败！");
+    return QStringLiteral("删除目录[") + QDir::toNativeSeparators(folder) +
+           QStringLiteral("]失败！");
+}
+
+// A kept folder as its message names it: on Windows as the system holds it, in its real letter
+// case and with links resolved (wine makes Documents a link to the Unix home).
+QString heldSpelling(const QString& folder) {
+#ifdef _WIN32
+    const std::unique_ptr<HeldFolder> held = platform().holdFolder(folder.toStdString());
+    return held ? realFolderPath(*held) : folder;
+#else
+    return folder;
+#endif
 }
 
 // HOME pointed elsewhere while it lives.
@@ -332,6 +346,18 @@ private slots:
     void physicalDeleteKeepsProtectedFolders_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("folder");
+#ifdef _WIN32
+        QTest::newRow("the root of a drive") << "<drive>tool.exe"
+                                             << "<drive>";
+        QTest::newRow("the Windows folder") << "<windows>/tool.exe"
+                                            << "<windows>/";
+        QTest::newRow("a system folder") << "<windows>/System32/tool.exe"
+                                         << "<windows>/System32/";
+        QTest::newRow("the home folder") << "<home>/tool.exe"
+                                         << "<home>/";
+        QTest::newRow("the documents") << "<documents>/tool.exe"
+                                       << "<documents>/";
+#else
         QTest::newRow("the root of the file system") << "/tool"
                                                      << "/";
         QTest::newRow("a system folder") << "/usr/bin/tool"
@@ -340,6 +366,7 @@ private slots:
                                          << "<home>/";
         QTest::newRow("the documents") << "<home>/Documents/tool.sh"
                                        << "<home>/Documents/";
+#endif
         QTest::newRow("KELDA's own folder") << "<app>/tool.sh"
                                             << "<app>/";
         QTest::newRow("the root of a mounted drive") << "<usb>/tool.sh"
@@ -357,7 +384,12 @@ private slots:
                 QSKIP(qPrintable(usb->refusal()));
         }
         for (QString* path : {&program, &folder})
-            path->replace("<home>", w.root() + "/home")
+            path->replace("<home>", QDir::homePath())
+                .replace("<drive>", QDir::rootPath())
+                .replace("<windows>",
+                         QDir::fromNativeSeparators(qEnvironmentVariable("SystemRoot")))
+                .replace("<documents>",
+                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                 .replace("<app>", w.world.sandbox.exeDir())
                 .replace("<usb>", w.root() + "/usb");
         if (program.startsWith(w.root()))
@@ -372,8 +404,9 @@ private slots:
         queueAnswers({QMessageBox::Yes, QMessageBox::No});
         mainWindow->deleteWithFolder();
 
-        const QString kept = QStringLiteral("目录[") + folder + QStringLiteral("]不能物理删除：") +
-                             folderKeptReason(folder) +
+        const QString kept = QStringLiteral("目录[") +
+                             QDir::toNativeSeparators(heldSpelling(folder)) +
+                             QStringLiteral("]不能物理删除：") + folderKeptReason(folder) +
                              QStringLiteral("。快捷方式已删除，目录和其中的文件都保留；"
                                             "如确需删除其中的文件，请在文件管理器中逐个删除。");
         const QPair<QString, int> keptMessage{kept, QMessageBox::Warning};

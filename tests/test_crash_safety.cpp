@@ -84,7 +84,8 @@ Reported parseReport(const QByteArray& output) {
     Reported reported;
     const int end = output.lastIndexOf('\n');
     for (const QByteArray& raw : output.left(end < 0 ? 0 : end).split('\n')) {
-        const QString line = QString::fromUtf8(raw);
+        // Windows ends a line of a text stream with CR LF.
+        const QString line = QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
         if (line.startsWith("S "))
             reported.shortCuts.append(line.mid(2));
         else if (line.startsWith("G "))

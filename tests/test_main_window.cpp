@@ -63,7 +63,10 @@ private slots:
         QTest::addColumn<QByteArray>("drive");
         QTest::addColumn<QString>("title");
         QTest::newRow("E:") << QByteArray("E:") << "kelda portable drive:E";
+#ifndef _WIN32
+        // Windows keeps no empty environment variable: setting one removes it.
         QTest::newRow("empty") << QByteArray("") << "kelda portable drive:";
+#endif
         QTest::newRow("mount point")
             << QByteArray("/media/user/MY USB") << "kelda portable drive:/media/user/MY USB";
     }
@@ -190,8 +193,10 @@ private slots:
         world.openWindow();
         world.clickTab("G");
         QWidget* viewport = world.list()->viewport();
+        // Through the window, as the system delivers a move: moving the real cursor reaches
+        // the window only when the system gets round to it.
         const auto hover = [&](const QPoint& position) {
-            QTest::mouseMove(viewport, position);
+            QTest::mouseMove(mainWindow->windowHandle(), viewport->mapTo(mainWindow, position));
             return statusText();
         };
         const auto centreOf = [&](int row) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -254,14 +255,16 @@ private slots:
         AppWorld world;
         const QString first = world.sandbox.root() + "/first";
         const QString second = world.sandbox.root() + "/second";
+        QString program;
         for (const QString& drive : {first, second}) {
             QDir().mkpath(drive + "/Apps");
-            writeRecorderScript(drive + "/Apps/run.sh", drive + "/out.txt");
+            program = QFileInfo(writeRecorderScript(drive + "/Apps/run.sh", drive + "/out.txt"))
+                          .fileName();
         }
         qputenv("removedrive", first.toLocal8Bit());
         world.openWindow();
         world.addGroup("G");
-        world.addShortCut("G", "run", "%removedrive%/Apps/run.sh", "%removedrive%/data");
+        world.addShortCut("G", "run", "%removedrive%/Apps/" + program, "%removedrive%/data");
         openTrayMenu();
         TrayShortcutItem* item = programItems("G").at(0);
 

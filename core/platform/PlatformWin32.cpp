@@ -515,9 +515,20 @@ ShortcutTarget loadShellLink(const std::wstring& path) {
 
 // --- protected folders
 
-// The full, long form of a path in upper case, with "\\" only and no closing separator (a
-// root keeps its own), so that spellings of one folder compare equal.
-std::string comparableFolder(const std::wstring& path) {
+// Where an existing folder really is, its links resolved: a known folder may itself be a link
+// (wine makes Documents one to the Unix home), and the folder asked about arrives resolved.
+std::wstring resolvedFolder(const std::wstring& path) {
+    const FileHandle folder(CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring real = folder.valid() ? finalPathOf(folder.get()) : std::wstring();
+    return real.empty() ? path : real;
+}
+
+// The full, long form of a path in upper case, its links resolved, with "\\" only and no
+// closing separator (a root keeps its own), so that spellings of one folder compare equal.
+std::string comparableFolder(const std::wstring& given) {
+    const std::wstring path = resolvedFolder(given);
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0)
         return {};
@@ -1043,8 +1054,8 @@ FolderProtection Win32Platform::folderProtection(const std::string& folder) cons
                               knownFolder(FOLDERID_Music), knownFolder(FOLDERID_Pictures),
                               knownFolder(FOLDERID_Videos)}))
         return FolderProtection::UserFolder;
-    const std::wstring module = modulePath();
-    const std::wstring programFolder = module.substr(0, module.find_last_of(L"\\/"));
+    const std::wstring program = toWide(executablePath());
+    const std::wstring programFolder = program.substr(0, program.find_last_of(L"\\/"));
     if (holdsAny(comparable, {programFolder, programFolder + L"\\data"}))
         return FolderProtection::ProgramFolder;
     return FolderProtection::None;

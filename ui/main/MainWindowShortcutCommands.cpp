@@ -143,7 +143,7 @@ void MainWindow::deleteFolderOf(const Shortcut& record) {
         return;
     }
     const std::unique_ptr<HeldFolder> held = holdFolder(given);
-    const QString folder = held ? realFolderPath(*held) : given;
+    const QString folder = held ? realFolderPath(*held) : nativePath(given);
     const QString keptBecause = held ? folderKeptReason(folder) : QString();
     if (!keptBecause.isEmpty()) {
         showMessage(tr("目录[%1]不能物理删除：%2。快捷方式已删除，目录和其中的文件都保留；"
