@@ -63,10 +63,17 @@ main_window() { xdotool search --onlyvisible --name "^$title\$" | head -1 | grep
 # A window of the program other than the main one, by its title.
 window_named() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-tray_panel() { xdotool search --name '^panel$' | head -1 | grep .; }
+# The tray host's panel (wine names a window of its own "panel" too).
+tray_panel() {
+    local id
+    for id in $(xdotool search --name '^panel$'); do
+        xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"trayer"' && echo "$id" && return
+    done
+    return 1
+}
 # The icon docked in the tray host: its child of a real size (the host keeps a 1x1 one too).
 tray_icon() {
-    xwininfo -children -id "$(tray_panel)" |
+    xwininfo -children -id "$(tray_panel)" 2>/dev/null |
         awk '/^ +0x/ { split($(NF - 1), size, "x"); if (size[1] + 0 > 4) { print $1; exit } }' | grep .
 }
 
@@ -80,13 +87,16 @@ window_box() {
 # click WINDOW X Y [BUTTON]: a click at a point of the window's client area.
 click() {
     local x y width height
+    # Without an id xwininfo would wait for a click of its own.
+    [ -n "$1" ] || fail "no window to click"
     read -r x y width height < <(window_box "$1")
     xdotool mousemove $((x + $2)) $((y + $3)) click "${4:-1}"
 }
 
 click_icon() {
-    local x y width height
-    read -r x y width height < <(window_box "$(tray_icon)")
+    local x y width height icon
+    icon=$(tray_icon) || fail "no tray icon to click"
+    read -r x y width height < <(window_box "$icon")
     xdotool mousemove $((x + width / 2)) $((y + height / 2)) click "$1"
 }
 
@@ -98,21 +108,22 @@ new_shortcut_x=183
 options_x=625
 options_en_x=625
 
-screen_sum() { import -window root png:- | md5sum; }
+# A sum of the screen's corner above and left of the tray icon, where its menu opens.
+menu_corner_sum() { import -window root -crop 320x260+690+480 png:- | md5sum; }
 
 # Opens the tray menu, shoots it and closes it. The icon docks a moment after the window
-# shows; the pointer then leaves it, so that only the menu can change the screen.
+# shows; the pointer then leaves it, so that only the menu can change that corner.
 tray_menu_shot() {
     local before attempt
     wait_for 20 tray_icon || fail "no tray icon in the tray host"
     xdotool mousemove 500 20
-    sleep 1
-    before=$(screen_sum)
-    for attempt in 1 2 3; do
+    sleep 3
+    before=$(menu_corner_sum)
+    for attempt in 1 2 3 4 5; do
         click_icon 3
         xdotool mousemove 500 20
-        sleep 1
-        if [ "$(screen_sum)" != "$before" ]; then
+        sleep 2
+        if [ "$(menu_corner_sum)" != "$before" ]; then
             shot "$1"
             xdotool key Escape
             return
@@ -128,12 +139,20 @@ start_kelda() {
 }
 
 # Ends the running program with the file menu's "退出" / "Exit" (Ctrl+Q), after a click on
-# the status bar gives the window the keyboard.
+# the status bar gives the window the keyboard (wine does not always hand it over at once).
 quit_kelda() {
-    click "$(main_window)" 400 590
-    xdotool key ctrl+q
-    wait_for 10 bash -c "! kill -0 $kelda_pid" || fail "Ctrl+Q did not end the program"
-    wait "$kelda_pid"
+    local attempt
+    for attempt in 1 2 3; do
+        wait_for 10 main_window || fail "the main window is not shown to quit"
+        click "$(main_window)" 400 590
+        sleep 1
+        xdotool key ctrl+q
+        if wait_for 10 bash -c "! kill -0 $kelda_pid"; then
+            wait "$kelda_pid"
+            return
+        fi
+    done
+    fail "Ctrl+Q did not end the program"
 }
 
 # A second start: it must raise the running window and leave with 0 at once.

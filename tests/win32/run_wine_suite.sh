@@ -27,20 +27,28 @@ rm -rf "$logs" "$prefixes" && mkdir -p "$logs" "$prefixes"
 # The offscreen plug-in does not return under wine; the windows plug-in draws on the display.
 export QT_QPA_PLATFORM=windows
 
-# The functions of a test program to run: all but those listed in not_under_wine.txt.
-functions_to_run() {
-    local test=$1 name=$2
-    wine "$test" -functions 2>/dev/null | tr -d '\r' | sed -n 's/()$//p' |
-        grep -vxF -f <(awk -v t="$name" '$1 == t { print $2 }' "$here/not_under_wine.txt") || true
+# The functions of a test program that not_under_wine.txt lists.
+functions_not_run() {
+    awk -v t="$1" '$1 == t { print $2 }' "$here/not_under_wine.txt"
 }
 
 run_one() {
-    local test=$1 name status started
+    local test=$1 name status started listed functions
     name=$(basename "$test" .exe)
     started=$(date +%s%N)
     export WINEPREFIX=$prefixes/$name
     cp -al "$template" "$WINEPREFIX"
-    mapfile -t functions < <(functions_to_run "$test" "$name")
+    # Qt Test runs the functions named on its command line, or all of them when none is named.
+    listed=$(wine "$test" -functions 2>/dev/null | tr -d '\r' | sed -n 's/()$//p')
+    functions=()
+    [ -z "$listed" ] || mapfile -t functions < <(grep -vxF -f <(functions_not_run "$name") <<<"$listed")
+    if [ -n "$listed" ] && [ ${#functions[@]} = 0 ]; then
+        echo 0 >"$logs/$name.status"
+        echo "Totals: 0 passed, 0 failed (all listed in not_under_wine.txt)" >"$logs/$name.log"
+        printf '%-28s %s\n' "$name" "not run (all listed in not_under_wine.txt)"
+        rm -rf "$WINEPREFIX"
+        return
+    fi
     # A Windows program's own output does not reach wine's terminal: Qt Test writes its report
     # to a file instead.
     timeout 300 wine "$test" -o "Z:${logs//\//\\}\\$name.log,txt" "${functions[@]}" \
@@ -52,7 +60,7 @@ run_one() {
     printf '%-28s %s (%d ms)\n' "$name" "$([ $status = 0 ] && echo passed || echo "FAILED ($status)")" \
         $((($(date +%s%N) - started) / 1000000))
 }
-export -f run_one functions_to_run
+export -f run_one functions_not_run
 export logs prefixes template here
 
 mapfile -t tests < <(find "$build/tests" -maxdepth 1 -name 'test_*.exe' | sort)
