@@ -15,11 +15,12 @@
 
 namespace {
 
-// The lowest row with a pixel darker than mid-grey (a glyph, not the background); -1 for none.
+// The lowest row with a pixel clearly darker than the light background (a glyph); -1 for none.
+// A thin font's one-pixel stroke may be smoothed across two rows, each lighter than mid-grey.
 int lowestDarkRow(const QImage& image) {
     for (int y = image.height() - 1; y >= 0; --y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) < 128)
+            if (qGray(image.pixel(x, y)) < 192)
                 return y;
         }
     }

@@ -298,8 +298,11 @@ xdotool key Escape
 tray_menu_shot tray-en
 quit_kelda
 
-# --- no trace on the host: with portable=1 in K:\KELDA\data\kelda.ini, a whole session
-# (start, a launch, the options' OK, the end) writes nothing to the registry.
+# --- no trace on the host: the earlier sessions left the language and the drive variable in
+# the registry. Turning "Keep settings on the drive" on in the options (and saying yes) moves
+# them into K:\KELDA\data\kelda.ini; then a whole session (a launch, the options, the end)
+# and a start from another drive letter write nothing to the registry, and the settings come
+# back from the stick.
 host_traces() {
     local key
     for key in 'HKLM\Software\kelda' 'HKCU\Software\kelda'; do
@@ -307,13 +310,21 @@ host_traces() {
     done
     wine reg query 'HKCU\Environment' /v removedrive 2>/dev/null | tr -d '\r' | grep -i 'REG_'
 }
-wine reg delete 'HKLM\Software\kelda' /f >/dev/null 2>&1
-wine reg delete 'HKCU\Software\kelda' /f >/dev/null 2>&1
-wine reg delete 'HKCU\Environment' /v removedrive /f >/dev/null 2>&1
-[ -z "$(host_traces)" ] || fail "the registry kept KELDA's values before the no-trace session"
-printf '[SOFTWARE]\r\nkelda\\portable=1\r\nkelda\\language=en\r\n' >"$stick/KELDA/data/kelda.ini"
+[ -n "$(host_traces)" ] || fail "the earlier sessions left nothing in the registry to move"
 start_kelda
-wait_for 60 main_window || fail "no main window with the settings on the drive"
+wait_for 60 main_window || fail "no main window before the settings move to the drive"
+# The focus starts on "Run when Windows starts"; the third box keeps the settings on the drive.
+options_en
+xdotool key Tab Tab space
+sleep 1
+xdotool key Return
+wait_for 10 window_named 'Confirm' || fail "turning the settings on the drive on asked nothing"
+xdotool key Return
+sleep 2
+traces=$(host_traces)
+[ -z "$traces" ] || fail "the settings were not moved off the registry: $traces"
+grep -q 'portable=1' "$stick/KELDA/data/kelda.ini" || fail "portable=1 is not in kelda.ini"
+grep -q 'language=en' "$stick/KELDA/data/kelda.ini" || fail "the language did not move to kelda.ini"
 launch_through_find linux
 options_en
 xdotool key Return
@@ -323,6 +334,24 @@ traces=$(host_traces)
 [ -z "$traces" ] || fail "the no-trace session wrote to the registry: $traces"
 grep -qi 'removedrive=K:' "$stick/KELDA/data/kelda.ini" ||
     fail "the drive was not recorded in K:\\KELDA\\data\\kelda.ini"
+
+# The stick comes back as L:: the English settings come from the stick, the registry stays
+# empty.
+rm "$WINEPREFIX/dosdevices/k:"
+ln -s "$stick" "$WINEPREFIX/dosdevices/l:"
+title='kelda portable drive:L'
+kelda='L:\KELDA\kelda.exe'
+start_kelda
+wait_for 60 main_window || fail "no main window titled '$title' from drive L:"
+options_en
+xdotool key Escape
+quit_kelda
+traces=$(host_traces)
+[ -z "$traces" ] || fail "the start from drive L: wrote to the registry: $traces"
+rm "$WINEPREFIX/dosdevices/l:"
+ln -s "$stick" "$WINEPREFIX/dosdevices/k:"
+title='kelda portable drive:K'
+kelda='K:\KELDA\kelda.exe'
 
 # --- a damaged table: refused, and left as it was
 printf 'this is no table' | dd of="$stick/KELDA/data/t_sc.dat" bs=1 seek=0 conv=notrunc 2>/dev/null
