@@ -93,6 +93,31 @@ click() {
     xdotool mousemove $((x + $2)) $((y + $3)) click "${4:-1}"
 }
 
+# A click in the main window's client area; the window is looked up again until it is found
+# (xdotool misses it now and then while wine maps another window).
+click_main() {
+    local id attempt
+    for attempt in $(seq 50); do
+        id=$(main_window) && break
+        sleep 0.2
+    done
+    [ -n "$id" ] || fail "no main window titled '$title' to click"
+    click "$id" "$1" "$2"
+}
+
+# Gives a newly shown window of the program the keyboard: a click on its inert top-left
+# margin (wine does not always hand a new window the focus by itself).
+focus_window() {
+    local id attempt
+    for attempt in $(seq 50); do
+        id=$(window_named "$1") && break
+        sleep 0.2
+    done
+    [ -n "$id" ] || fail "no window titled '$1'"
+    click "$id" 4 4
+    sleep 1
+}
+
 click_icon() {
     local x y width height icon
     icon=$(tray_icon) || fail "no tray icon to click"
@@ -143,8 +168,7 @@ start_kelda() {
 quit_kelda() {
     local attempt
     for attempt in 1 2 3; do
-        wait_for 10 main_window || fail "the main window is not shown to quit"
-        click "$(main_window)" 400 590
+        click_main 400 590
         sleep 1
         xdotool key ctrl+q
         if wait_for 10 bash -c "! kill -0 $kelda_pid"; then
@@ -206,12 +230,12 @@ wait_for 60 main_window || fail "no main window titled '$title'"
 [ -f "$stick/KELDA/data/t_sc.dat" ] || fail "K:\\KELDA\\data\\t_sc.dat was not made"
 [ -f "$stick/KELDA/data/t_scg.dat" ] || fail "K:\\KELDA\\data\\t_scg.dat was not made"
 wait_for 20 tray_icon || fail "no tray icon in the tray host"
-window=$(main_window)
 shot main-zh
 
 # A category through its dialog: a name, the first picture, OK.
-click "$window" "$new_category_x" "$toolbar_y"
+click_main "$new_category_x" "$toolbar_y"
 wait_for 10 window_named '快速启动分类' || fail "the new category dialog did not open"
+focus_window '快速启动分类'
 xdotool key ctrl+a
 xdotool type --delay 50 'Tools'
 xdotool key Return
@@ -219,8 +243,9 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^快速启动分类\
     fail "the new category dialog did not close"
 
 # A shortcut through its dialog: name, program, parameters, then the replace button.
-click "$window" "$new_shortcut_x" "$toolbar_y"
+click_main "$new_shortcut_x" "$toolbar_y"
 wait_for 10 window_named '新建快速启动项目' || fail "the new shortcut dialog did not open"
+focus_window '新建快速启动项目'
 xdotool key Tab
 xdotool type --delay 50 'Probe'
 xdotool key Tab
@@ -242,8 +267,9 @@ printf 'K:\\Apps\\Probe\nalpha\nbeta\n' | cmp -s - "$stick/Apps/Probe/launched.t
 
 # The options through the toolbar's "设置".
 options() {
-    click "$(main_window)" "$options_x" "$toolbar_y"
+    click_main "$options_x" "$toolbar_y"
     wait_for 10 window_named '设置' || fail "the options did not open"
+    focus_window '设置'
 }
 # The focus starts on "Windows启动时运行"; the autorun.inf button comes after the other two
 # boxes, the language and the drive; its message box goes with Return, the next Return is OK.
@@ -289,8 +315,9 @@ start_kelda
 wait_for 60 main_window || fail "no main window in English"
 shot main-en
 options_en() {
-    click "$(main_window)" "$options_en_x" "$toolbar_y"
+    click_main "$options_en_x" "$toolbar_y"
     wait_for 10 window_named 'Options' || fail "the options did not open in English"
+    focus_window 'Options'
 }
 options_en
 shot options-en
@@ -319,6 +346,7 @@ xdotool key Tab Tab space
 sleep 1
 xdotool key Return
 wait_for 10 window_named 'Confirm' || fail "turning the settings on the drive on asked nothing"
+focus_window 'Confirm'
 xdotool key Return
 sleep 2
 traces=$(host_traces)
@@ -335,14 +363,21 @@ traces=$(host_traces)
 grep -qi 'removedrive=K:' "$stick/KELDA/data/kelda.ini" ||
     fail "the drive was not recorded in K:\\KELDA\\data\\kelda.ini"
 
-# The stick comes back as L:: the English settings come from the stick, the registry stays
-# empty.
+# The stick comes back as L:: the English settings come from the stick, the drive bar says
+# that %removedrive% still stands for K: (recorded in the file), and its "Use the current
+# drive" records L: there; the registry stays empty.
 rm "$WINEPREFIX/dosdevices/k:"
 ln -s "$stick" "$WINEPREFIX/dosdevices/l:"
-title='kelda portable drive:L'
 kelda='L:\KELDA\kelda.exe'
 start_kelda
 wait_for 60 main_window || fail "no main window titled '$title' from drive L:"
+use_current_drive_x=640
+drive_bar_y=129
+click_main "$use_current_drive_x" "$drive_bar_y"
+title='kelda portable drive:L'
+wait_for 10 main_window || fail "the drive bar's button did not make the title '$title'"
+grep -qi 'removedrive=L:' "$stick/KELDA/data/kelda.ini" ||
+    fail "the drive bar did not record L: in kelda.ini"
 options_en
 xdotool key Escape
 quit_kelda
@@ -350,7 +385,6 @@ traces=$(host_traces)
 [ -z "$traces" ] || fail "the start from drive L: wrote to the registry: $traces"
 rm "$WINEPREFIX/dosdevices/l:"
 ln -s "$stick" "$WINEPREFIX/dosdevices/k:"
-title='kelda portable drive:K'
 kelda='K:\KELDA\kelda.exe'
 
 # --- a damaged table: refused, and left as it was
