@@ -26,9 +26,8 @@ PACKAGES_WINCHECK := g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine win
 PACKAGES_WINDOWS := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
                     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev dpkg-dev tcl make zip
 # Its checks: the Qt Test suite and the real program under wine on a virtual display with a
-# window manager and a tray host; python3 changes the list as Linux would write it.
-PACKAGES_WINDOWS_CHECK := wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox trayer \
-                          python3
+# window manager (wine draws its own tray window); python3 changes the list as Linux would.
+PACKAGES_WINDOWS_CHECK := wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox python3
 # The portable folder: the plug-ins it carries (Qt's Chinese translation comes with
 # PACKAGES_L10N, which deps-build installs first), and the tools that cut ICU's data down.
 PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
@@ -38,7 +37,9 @@ PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop
 
 # The user's build: Release, no tests, no warnings as errors (a newer compiler's new warning
 # must not stop it). The folder's data/ holds the user's list and survives every target.
-RELEASE_DIR := $(BUILD_DIR)-release
+# CI sets RELEASE_DIR=$(BUILD_DIR): the test build has the same Release flags, so its program
+# goes into the folder instead of a second build of it.
+RELEASE_DIR ?= $(BUILD_DIR)-release
 DIST_DIR := dist/KELDA
 
 .PHONY: run test bench bench-build bench-portable configure build deps-build deps-test deps-bench format clean
@@ -84,7 +85,7 @@ deps-portable-check: deps-portable
 
 # The host build with the tests, warnings as errors; wincheck takes its icon from it too.
 configure: deps-build
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_TESTS=ON -DKELDA_WERROR=ON
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=ON -DKELDA_WERROR=ON
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -103,8 +104,9 @@ keep-old-data:
 
 # dist/KELDA/ is the folder a user copies to a stick; `make run` starts KELDA from there.
 portable: deps-portable keep-old-data
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=OFF \
-	      -DKELDA_WERROR=OFF
+	if [ "$(RELEASE_DIR)" = "$(BUILD_DIR)" ]; then $(MAKE) configure; else \
+	  cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=OFF \
+	        -DKELDA_WERROR=OFF; fi
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelda
 	resources/portable/make_portable.sh $(RELEASE_DIR)/app/kelda $(DIST_DIR)
 

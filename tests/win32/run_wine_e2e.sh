@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows folder end to end under wine, as a user drives it, on a virtual X display with a
-# window manager and a tray host. The folder lies on a drive letter of its own (K:, a wine
+# window manager. The folder lies on a drive letter of its own (K:, a wine
 # drive mapping of a test folder): the first start makes K:\KELDA\data\ and shows its title; a
 # category and a shortcut are made through the real dialogs, the program's path turned into
 # %removedrive%\... by the replace button; the shortcut starts a small Windows program in its
@@ -63,19 +63,10 @@ main_window() { xdotool search --onlyvisible --name "^$title\$" | head -1 | grep
 # A window of the program other than the main one, by its title.
 window_named() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-# The tray host's panel (wine names a window of its own "panel" too).
-tray_panel() {
-    local id
-    for id in $(xdotool search --name '^panel$'); do
-        xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"trayer"' && echo "$id" && return
-    done
-    return 1
-}
-# The icon docked in the tray host: its child of a real size (the host keeps a 1x1 one too).
-tray_icon() {
-    xwininfo -children -id "$(tray_panel)" 2>/dev/null |
-        awk '/^ +0x/ { split($(NF - 1), size, "x"); if (size[1] + 0 > 4) { print $1; exit } }' | grep .
-}
+# With no X tray host on the display, wine shows the notification area in a window of its own,
+# drawn by its explorer.exe. Docked into an X tray host (trayer), wine's icon was now and then
+# never drawn and did not answer a click; this window always does.
+tray_window() { window_named 'Wine System Tray'; }
 
 # "x y width height" of a window on the screen. xdotool's own geometry counts the window
 # manager's frame twice for wine's windows; xwininfo's absolute corner is the client area's.
@@ -118,11 +109,13 @@ focus_window() {
     sleep 1
 }
 
+# A click on the first icon of wine's tray window, raised first: the centre of its first 16x16
+# place (one such place per icon, from the window's left edge).
 click_icon() {
-    local x y width height icon
-    icon=$(tray_icon) || fail "no tray icon to click"
-    read -r x y width height < <(window_box "$icon")
-    xdotool mousemove $((x + width / 2)) $((y + height / 2)) click "$1"
+    local window
+    window=$(tray_window) || fail "no tray window 'Wine System Tray'"
+    xdotool windowraise "$window"
+    click "$window" 10 10 "$1"
 }
 
 # The toolbar buttons' centres in the main window's client area: the menu bar above them,
@@ -133,22 +126,27 @@ new_shortcut_x=183
 options_x=625
 options_en_x=625
 
-# A sum of the screen's corner above and left of the tray icon, where its menu opens.
-menu_corner_sum() { import -window root -crop 320x260+690+480 png:- | md5sum; }
+# A sum of the screen's top-left corner: the tray window lies there and its menu opens below it.
+menu_corner_sum() { import -window root -crop 320x260+0+0 png:- | md5sum; }
 
-# Opens the tray menu, shoots it and closes it. The icon docks a moment after the window
-# shows; the pointer then leaves it, so that only the menu can change that corner.
-tray_menu_shot() {
-    local before attempt
-    wait_for 20 tray_icon || fail "no tray icon in the tray host"
-    xdotool mousemove 500 20
-    sleep 3
+# Opens the tray menu with a right click on the icon; true when the menu changed that corner.
+# The pointer then leaves for the far corner, so that only the menu can change it.
+open_tray_menu() {
+    local before
+    xdotool mousemove 1000 740
+    sleep 2
     before=$(menu_corner_sum)
-    for attempt in 1 2 3 4 5; do
-        click_icon 3
-        xdotool mousemove 500 20
-        sleep 2
-        if [ "$(menu_corner_sum)" != "$before" ]; then
+    click_icon 3
+    xdotool mousemove 1000 740
+    sleep 2
+    [ "$(menu_corner_sum)" != "$before" ]
+}
+
+# Opens the tray menu, shoots it and closes it.
+tray_menu_shot() {
+    local attempt
+    for attempt in 1 2 3; do
+        if open_tray_menu; then
             shot "$1"
             xdotool key Escape
             return
@@ -220,16 +218,13 @@ wait_for 5 xdotool getdisplaygeometry || fail "no X display"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=("$!")
 wait_for 5 window_manager_running || fail "the window manager did not come up"
-trayer --edge bottom --align right --widthtype request --height 24 --transparent false &
-pids+=("$!")
-wait_for 5 tray_panel || fail "the tray host did not come up"
 
 # --- first start, in Chinese
 start_kelda
 wait_for 60 main_window || fail "no main window titled '$title'"
 [ -f "$stick/KELDA/data/t_sc.dat" ] || fail "K:\\KELDA\\data\\t_sc.dat was not made"
 [ -f "$stick/KELDA/data/t_scg.dat" ] || fail "K:\\KELDA\\data\\t_scg.dat was not made"
-wait_for 20 tray_icon || fail "no tray icon in the tray host"
+wait_for 20 tray_window || fail "no tray window 'Wine System Tray'"
 shot main-zh
 
 # A category through its dialog: a name, the first picture, OK.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Qt Test suite of the Windows build under wine, with Qt's windows plug-in on a
-# virtual X display: every tests/test_*.exe of the build, three at a time, each in a wine
+# virtual X display: every tests/test_*.exe of the build, six at a time, each in a wine
 # prefix of its own (a hard-linked copy of one made once), so that no test sees another's
 # registry. The test programs that are not built for Windows are listed, with the reason, in
 # tests/CMakeLists.txt; the test functions that are not run under wine, in not_under_wine.txt.
@@ -65,7 +65,22 @@ export logs prefixes template here
 
 mapfile -t tests < <(find "$build/tests" -maxdepth 1 -name 'test_*.exe' | sort)
 [ ${#tests[@]} -gt 0 ] || { echo "no tests in $build/tests"; exit 1; }
-printf '%s\n' "${tests[@]}" | xargs -P 3 -I{} bash -c 'run_one "$1"' _ {}
+# The slowest programs (one to three minutes each under wine) start first, so that none of
+# them is left running alone at the end. They spend most of their time waiting for wine (the
+# load stays near one with four running), so six run at a time on two cores.
+slowest_first=(test_shortcut_editor test_commands test_tray test_main_window test_find_box
+               test_batch_search test_interface_language test_options)
+in_running_order() {
+    local name test
+    for name in "${slowest_first[@]}"; do
+        printf '%s\n' "${tests[@]}" | grep "/$name\.exe\$" || true
+    done
+    for test in "${tests[@]}"; do
+        name=$(basename "$test" .exe)
+        [[ " ${slowest_first[*]} " == *" $name "* ]] || echo "$test"
+    done
+}
+in_running_order | xargs -P 6 -I{} bash -c 'run_one "$1"' _ {}
 failed=0
 for test in "${tests[@]}"; do
     name=$(basename "$test" .exe)
