@@ -84,27 +84,29 @@ click() {
     xdotool mousemove $((x + $2)) $((y + $3)) click "${4:-1}"
 }
 
-# A click in the main window's client area; the window is looked up again until it is found
-# (xdotool misses it now and then while wine maps another window).
-click_main() {
-    local id attempt
+# The id that a lookup ("main_window", "window_named TITLE") prints, asked again until it
+# answers: xdotool misses a window now and then while wine maps another.
+found_window() {
+    local attempt
     for attempt in $(seq 50); do
-        id=$(main_window) && break
+        "$@" && return
         sleep 0.2
     done
-    [ -n "$id" ] || fail "no main window titled '$title' to click"
+    return 1
+}
+
+# A click in the main window's client area.
+click_main() {
+    local id
+    id=$(found_window main_window) || fail "no main window titled '$title' to click"
     click "$id" "$1" "$2"
 }
 
 # Gives a newly shown window of the program the keyboard: a click on its inert top-left
 # margin (wine does not always hand a new window the focus by itself).
 focus_window() {
-    local id attempt
-    for attempt in $(seq 50); do
-        id=$(window_named "$1") && break
-        sleep 0.2
-    done
-    [ -n "$id" ] || fail "no window titled '$1'"
+    local id
+    id=$(found_window window_named "$1") || fail "no window titled '$1'"
     click "$id" 4 4
     sleep 1
 }
@@ -124,7 +126,6 @@ toolbar_y=39
 new_category_x=36
 new_shortcut_x=183
 options_x=625
-options_en_x=625
 
 # A sum of the screen's top-left corner: the tray window lies there and its menu opens below it.
 menu_corner_sum() { import -window root -crop 320x260+0+0 png:- | md5sum; }
@@ -260,15 +261,15 @@ launch_through_find probe
 printf 'K:\\Apps\\Probe\nalpha\nbeta\n' | cmp -s - "$stick/Apps/Probe/launched.txt" ||
     fail "the probe recorded $(tr '\n' '|' <"$stick/Apps/Probe/launched.txt") instead of its folder and parameters"
 
-# The options through the toolbar's "设置".
+# The options through the toolbar's "设置" / "Options", in the session's language.
 options() {
     click_main "$options_x" "$toolbar_y"
-    wait_for 10 window_named '设置' || fail "the options did not open"
-    focus_window '设置'
+    wait_for 10 window_named "$1" || fail "the options titled '$1' did not open"
+    focus_window "$1"
 }
 # The focus starts on "Windows启动时运行"; the autorun.inf button comes after the other two
 # boxes, the language and the drive; its message box goes with Return, the next Return is OK.
-options
+options '设置'
 xdotool key space
 shot options-zh
 xdotool key Tab Tab Tab Tab Tab space
@@ -280,7 +281,7 @@ sleep 1
 xdotool key Return
 wait_for 10 reg_query_run || fail "the Run value kelda was not set"
 reg_query_run | grep -qi 'K:\\KELDA\\kelda.exe' || fail "the Run value does not name K:\\KELDA\\kelda.exe"
-options
+options '设置'
 xdotool key space Return
 sleep 2
 reg_query_run && fail "the Run value kelda stayed after run at start was cleared"
@@ -309,12 +310,7 @@ wine reg add 'HKLM\Software\kelda' /v language /d en /f >/dev/null
 start_kelda
 wait_for 60 main_window || fail "no main window in English"
 shot main-en
-options_en() {
-    click_main "$options_en_x" "$toolbar_y"
-    wait_for 10 window_named 'Options' || fail "the options did not open in English"
-    focus_window 'Options'
-}
-options_en
+options Options
 shot options-en
 xdotool key Escape
 tray_menu_shot tray-en
@@ -336,7 +332,7 @@ host_traces() {
 start_kelda
 wait_for 60 main_window || fail "no main window before the settings move to the drive"
 # The focus starts on "Run when Windows starts"; the third box keeps the settings on the drive.
-options_en
+options Options
 xdotool key Tab Tab space
 sleep 1
 xdotool key Return
@@ -349,7 +345,7 @@ traces=$(host_traces)
 grep -q 'portable=1' "$stick/KELDA/data/kelda.ini" || fail "portable=1 is not in kelda.ini"
 grep -q 'language=en' "$stick/KELDA/data/kelda.ini" || fail "the language did not move to kelda.ini"
 launch_through_find linux
-options_en
+options Options
 xdotool key Return
 sleep 2
 quit_kelda
@@ -373,7 +369,7 @@ title='kelda portable drive:L'
 wait_for 10 main_window || fail "the drive bar's button did not make the title '$title'"
 grep -qi 'removedrive=L:' "$stick/KELDA/data/kelda.ini" ||
     fail "the drive bar did not record L: in kelda.ini"
-options_en
+options Options
 xdotool key Escape
 quit_kelda
 traces=$(host_traces)

@@ -73,11 +73,10 @@ slowest_first=(test_shortcut_editor test_commands test_tray test_main_window tes
 in_running_order() {
     local name test
     for name in "${slowest_first[@]}"; do
-        printf '%s\n' "${tests[@]}" | grep "/$name\.exe\$" || true
+        [ ! -f "$build/tests/$name.exe" ] || echo "$build/tests/$name.exe"
     done
     for test in "${tests[@]}"; do
-        name=$(basename "$test" .exe)
-        [[ " ${slowest_first[*]} " == *" $name "* ]] || echo "$test"
+        [[ " ${slowest_first[*]} " == *" $(basename "$test" .exe) "* ]] || echo "$test"
     done
 }
 in_running_order | xargs -P 6 -I{} bash -c 'run_one "$1"' _ {}
