@@ -64,6 +64,9 @@ private slots:
         QCOMPARE(image.devicePixelRatio(), 1.0);
         QCOMPARE(twin.size(), QSize(2 * size, 2 * size));
         QCOMPARE(twin.devicePixelRatio(), 2.0);
+        // Both come from the pack as they are: asking again copies no pixels.
+        QCOMPARE(::picture(name).constBits(), image.constBits());
+        QCOMPARE(::picture(name, 2).constBits(), twin.constBits());
         // An enlarged 1x picture differs from its twin by well under one step per channel.
         const double difference = meanDifference(resized(image, twin.size()), twin);
         QVERIFY2(difference > 3, qPrintable(QString::number(difference)));

@@ -27,9 +27,13 @@ public:
             const int width = static_cast<int>(number());
             const int height = static_cast<int>(number());
             const char* pixels = bytes(qint64(width) * height * 4);
-            if (m_ok)
-                pictures.insert(QString::fromUtf8(nameBytes, nameSize),
-                                image(width, height, pixels));
+            if (!m_ok)
+                break;
+            const QString name = QString::fromUtf8(nameBytes, nameSize);
+            QImage picture = image(width, height, pixels);
+            // Set while the picture is not shared yet: later, the ratio would copy its pixels.
+            picture.setDevicePixelRatio(scaleOf(name));
+            pictures.insert(name, picture);
         }
         return pictures;
     }
@@ -44,6 +48,15 @@ private:
         const char* part = m_pack.constData() + m_position;
         m_position += size;
         return part;
+    }
+
+    // A twin drawn at twice the size is named "<name>@2x".
+    static int scaleOf(const QString& name) {
+        const qsizetype at = name.lastIndexOf(QLatin1Char('@'));
+        if (at < 0 || !name.endsWith(QLatin1Char('x')))
+            return 1;
+        const int scale = QStringView(name).sliced(at + 1).chopped(1).toInt();
+        return scale > 0 ? scale : 1;
     }
 
     quint32 number() {
@@ -93,9 +106,7 @@ const QHash<QString, QImage>& pictures() {
 QImage picture(const QString& name, int scale) {
     if (scale == 1)
         return pictures().value(name);
-    QImage picture = pictures().value(name + QStringLiteral("@%1x").arg(scale));
-    picture.setDevicePixelRatio(scale);
-    return picture;
+    return pictures().value(name + QStringLiteral("@%1x").arg(scale));
 }
 
 void addPicture(QIcon& icon, const QImage& image, const QImage& image2x) {
