@@ -29,11 +29,15 @@ PACKAGES_WINDOWS := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
 # window manager (wine draws its own tray window); python3 changes the list as Linux would.
 PACKAGES_WINDOWS_CHECK := wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox python3
 # The portable folder: the plug-ins it carries (Qt's Chinese translation comes with
-# PACKAGES_L10N, which deps-build installs first), and the tools that cut ICU's data down.
+# PACKAGES_L10N, which deps-build installs first), readelf and strip, and what Qt Core without
+# ICU is built with (its Debian source, fetched with apt-get source, and Debian's own
+# libraries for Core).
 PACKAGES_PORTABLE := qt6-wayland qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme \
-                     libqt6svg6 icu-devtools binutils gcc
-# Its check: a minimal Debian root, a virtual display, screenshots.
-PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop-file-utils
+                     libqt6svg6 binutils dpkg-dev libglib2.0-dev libb2-dev libzstd-dev \
+                     libdouble-conversion-dev libpcre2-dev zlib1g-dev
+# Its check: a minimal Debian root, a virtual display, screenshots, the tables of a list.
+PACKAGES_PORTABLE_CHECK := mmdebstrap xvfb xdotool x11-utils imagemagick desktop-file-utils \
+                           sqlite3
 
 # The user's build: Release, no tests, no warnings as errors (a newer compiler's new warning
 # must not stop it). The folder's data/ holds the user's list and survives every target.
@@ -108,7 +112,8 @@ portable: deps-portable keep-old-data
 	  cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=OFF \
 	        -DKELDA_WERROR=OFF; fi
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelda
-	resources/portable/make_portable.sh $(RELEASE_DIR)/app/kelda $(DIST_DIR)
+	core=$$(resources/portable/build-qt-core.sh) && \
+	resources/portable/make_portable.sh $(RELEASE_DIR)/app/kelda $(DIST_DIR) "$$core"
 
 run: portable
 	$(DIST_DIR)/kelda

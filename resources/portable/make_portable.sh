@@ -3,13 +3,17 @@
 # every other shared library that a minimal Linux desktop may lack, found through the
 # program's $ORIGIN run path; a CJK font for hosts without one, Qt's Chinese translation,
 # qt.conf, the icon and a .desktop file. The libraries named in host-libraries.txt, and what
-# only they need, come from the host. The folder's data/ (the user's list) is never touched.
-# Usage: make_portable.sh <kelda binary> <folder>
+# only they need, come from the host. Qt Core is the one built without ICU
+# (build-qt-core.sh), so neither ICU's libraries nor its data are carried. The folder's data/
+# (the user's list) is never touched.
+# Usage: make_portable.sh <kelda binary> <folder> <Qt Core without ICU>
 set -euo pipefail
 
+usage="usage: make_portable.sh <kelda binary> <folder> <Qt Core without ICU>"
 here=$(cd "$(dirname "$0")" && pwd)
-binary=${1:?usage: make_portable.sh <kelda binary> <folder>}
-dist=${2:?usage: make_portable.sh <kelda binary> <folder>}
+binary=${1:?$usage}
+dist=${2:?$usage}
+qt_core=${3:?$usage}
 qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
 qt_translations=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)
 tango=/usr/share/icons/Tango
@@ -18,16 +22,14 @@ chinese_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 # The plug-ins the program loads: the display (X11, Wayland, offscreen for runs without
 # one), the desktop themes and input methods, the store's SQLite driver, the ICO reader for
 # program icons and the SVG readers for the icon theme's and .desktop entries' pictures (BMP
-# and PNG are built into Qt).
+# and PNG are built into Qt). The windows are drawn by the raster engine and no OpenGL
+# context is ever made, so neither display's OpenGL integration (nor Qt OpenGL) is carried.
 plugins=(
     platforms/libqxcb.so
     platforms/libqoffscreen.so
-    xcbglintegrations/libqxcb-egl-integration.so
     platforms/libqwayland-generic.so
-    platforms/libqwayland-egl.so
     wayland-shell-integration/libxdg-shell.so
     wayland-decoration-client/libbradient.so
-    wayland-graphics-integration-client/libqt-plugin-wayland-egl.so
     platformthemes/libqgtk3.so
     platformthemes/libqxdgdesktopportal.so
     platforminputcontexts/libibusplatforminputcontextplugin.so
@@ -92,6 +94,7 @@ for plugin in "${plugins[@]}"; do
     sources+=("$qt_plugins/$plugin")
 done
 resolve_all "${sources[@]}"
+found[libQt6Core.so.6]=$qt_core
 for object in "${sources[@]}"; do
     collect "$object"
 done
@@ -106,12 +109,6 @@ for plugin in "${plugins[@]}"; do
 done
 for name in "${!carried[@]}"; do
     install -m 644 "${carried[$name]}" "$dist/lib/$name"
-done
-# ICU's data is 31 MB, of which Qt reads a few items (icu-data-items.txt).
-for name in "${!carried[@]}"; do
-    if [[ $name == libicudata.so.* ]]; then
-        "$here/reduce_icu_data.sh" "${carried[$name]}" "$dist/lib/$name"
-    fi
 done
 # Nothing shipped keeps its symbol tables or debug sections.
 strip --strip-unneeded "$dist/kelda" "$dist"/lib/* "$dist"/plugins/*/*

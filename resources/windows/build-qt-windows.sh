@@ -11,11 +11,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${KELDA_CACHE:-/var/cache/kelda}
 toolchain=$here/mingw-toolchain.cmake
-recipe_hash=$(cat "$0" "$toolchain" | sha256sum | cut -c1-16)
+sources=$here/../debian-source.sh
+recipe_hash=$(cat "$0" "$toolchain" "$sources" | sha256sum | cut -c1-16)
 out=$cache_root/qt-windows-$recipe_hash
 qt_prefix=$out/qt
 sqlite_dir=$out/sqlite
-src_root=$cache_root/src
 
 if [ "${1:-}" = --prefix ]; then
     echo "$qt_prefix"
@@ -68,45 +68,11 @@ qt_options=(
 )
 
 log() { echo "[qt-windows] $*" >&2; }
+# shellcheck source=../debian-source.sh
+source "$sources"
 
-# A deb-src entry made from the machine's own apt sources (URIs, suites and components as they
-# are), in an apt state of our own so that the host's apt stays untouched.
-prepare_apt() {
-    local apt=$cache_root/apt
-    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-    : >"$apt/sources.list"
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        sed -n -e 's/^Types:.*/Types: deb-src/p' -e '/^\(URIs\|Suites\|Components\|Signed-By\):/p' \
-            -e 's/^$//p' /etc/apt/sources.list.d/debian.sources >"$apt/sources.list.d/src.sources"
-    fi
-    if [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt/sources.list.d/src.list"
-    fi
-    apt_options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
-    log "reading the source package lists"
-    apt-get "${apt_options[@]}" update -qq
-}
-
-# $1 source package, $2 version: unpacked once into $src_root/<package>-<version>.
-fetch_source() {
-    local package=$1 version=$2 dir=$src_root/$1-$2
-    if [ ! -f "$dir/.unpacked" ]; then
-        log "fetching the source of $package $version"
-        rm -rf "$dir" && mkdir -p "$dir"
-        (cd "$dir" && apt-get "${apt_options[@]}" source -qq "$package=$version" >/dev/null)
-        touch "$dir/.unpacked"
-    fi
-    find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
-}
-
-source_version() {
-    dpkg-query -W -f='${source:Version}' "$1"
-}
-
-prepare_apt
-qt_src=$(fetch_source qt6-base "$(source_version qt6-base-dev)")
-sqlite_src=$(fetch_source sqlite3 "$(source_version libsqlite3-0)")
+qt_src=$(debian_source qt6-base-dev)
+sqlite_src=$(debian_source libsqlite3-0)
 work=$cache_root/build-$recipe_hash
 rm -rf "$work" "$out"
 mkdir -p "$work" "$sqlite_dir/include" "$sqlite_dir/lib"

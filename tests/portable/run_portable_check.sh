@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # The portable folder on a Linux machine without Qt and without CJK fonts: a minimal Debian 12
 # root (mmdebstrap, minbase) holding only what every desktop has: glibc, the X client, GL,
-# message bus and font-configuration libraries and one Latin font. It is made once and kept in <cache>. Each
-# start gets a mount namespace of its own: a fresh tmpfs as the root's /tmp, and another as
-# the "stick" at /media/stick onto which the folder is copied; the X server runs outside.
+# message bus, GLib and font-configuration libraries and one Latin font. It is made once and
+# kept in <cache>. Each start gets a mount namespace of its own: a fresh tmpfs as the root's
+# /tmp, and another as the "stick" at /media/stick onto which the folder is copied; the X
+# server runs outside.
 # Checks: the root has no Qt and no CJK font; every library of the folder resolves inside it
 # (the GTK theme's own toolkit excepted); KELDA starts from the stick, makes data/ beside
 # itself and shows its window, whose title names the stick by its mount point; its Chinese
 # menu and toolbar texts are drawn with the carried font: with that font taken away the same
-# window shows empty boxes instead.
+# window shows empty boxes instead; a list on the stick starts a program on the stick, found by
+# typing its name, in its own folder with its parameters.
 # Usage: run_portable_check.sh <portable folder> <cache folder>
 set -euo pipefail
 
 dist=$(realpath "${1:?usage: run_portable_check.sh <portable folder> <cache folder>}")
 cache=$(realpath -m "${2:?usage: run_portable_check.sh <portable folder> <cache folder>}")
 root=$cache/root
-root_packages=libx11-6,libx11-xcb1,libxcb1,libgl1,libegl1,libopengl0,libfontconfig1,fontconfig,fonts-dejavu-core,libwayland-client0,libwayland-cursor0,libwayland-egl1,libdbus-1-3
+root_packages=libx11-6,libx11-xcb1,libxcb1,libgl1,libegl1,libopengl0,libfontconfig1,fontconfig,fonts-dejavu-core,libwayland-client0,libwayland-cursor0,libwayland-egl1,libdbus-1-3,libglib2.0-0
 title='^kelda portable drive:'
 pids=()
 
@@ -32,7 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in mmdebstrap unshare chroot Xvfb xdotool import compare convert desktop-file-validate; do
+for tool in mmdebstrap unshare chroot Xvfb xdotool import compare convert desktop-file-validate \
+    sqlite3; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (make deps-portable-check)"
 done
 [ -x "$dist/kelda" ] || fail "no program in $dist (make portable)"
@@ -64,16 +67,17 @@ make_root() {
     mv "$root.new" "$root"
 }
 
-# in_root FONTS COMMAND...: runs COMMAND inside the root with the folder on the stick; FONTS
-# "without-font" takes the folder's fonts away first. The last command replaces the shell,
-# so the caller's $! is the program itself.
+# in_root MODE COMMAND...: runs COMMAND inside the root with the folder on the stick. MODE
+# "without-font" takes the folder's fonts away first; "with-list" puts the list and the
+# program of make_list on the stick too. The last command replaces the shell, so the
+# caller's $! is the program itself.
 in_root() {
     local fonts=$1
     shift
     exec unshare --mount --propagation private bash -c '
         set -e
-        root=$1 dist=$2 fonts=$3
-        shift 3
+        root=$1 dist=$2 fonts=$3 list=$4
+        shift 4
         mount -t proc proc "$root/proc"
         mount --rbind /dev "$root/dev"
         mount -t tmpfs -o size=16m none "$root/tmp"
@@ -81,10 +85,29 @@ in_root() {
         mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
         mount -t tmpfs -o size=256m none "$root/media/stick"
         cp -a "$dist" "$root/media/stick/KELDA"
-        [ "$fonts" = with-font ] || rm -rf "$root/media/stick/KELDA/fonts"
+        [ "$fonts" != without-font ] || rm -rf "$root/media/stick/KELDA/fonts"
+        [ "$fonts" != with-list ] || cp -a "$list/." "$root/media/stick/"
         exec chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \
             XDG_CONFIG_HOME=/tmp/config XDG_RUNTIME_DIR=/tmp/runtime DISPLAY="$DISPLAY" "$@"
-    ' in_root "$root" "$dist" "$fonts" "$@"
+    ' in_root "$root" "$dist" "$fonts" "$list" "$@"
+}
+
+# A list as a user makes it, in the tables KELDA keeps: one category with one shortcut to a
+# program on the stick, stored with the drive variable. The program writes where it ran and
+# its parameters on the stick.
+list=$cache/list
+make_list() {
+    rm -rf "$list"
+    mkdir -p "$list/KELDA/data" "$list/Apps/Probe"
+    printf '#!/bin/sh\necho "$PWD $*" >/media/stick/launched.txt\n' >"$list/Apps/Probe/probe"
+    chmod 755 "$list/Apps/Probe/probe"
+    sqlite3 "$list/KELDA/data/t_scg.dat" "CREATE TABLE t_scg (groupindex INTEGER,
+        groupname TEXT NOT NULL COLLATE BINARY PRIMARY KEY, imageindex INTEGER);
+        INSERT INTO t_scg VALUES (1, '工具', 3);"
+    sqlite3 "$list/KELDA/data/t_sc.dat" "CREATE TABLE t_sc (ShortCutGroupName TEXT, SCTEXT TEXT,
+        FileName TEXT NOT NULL COLLATE BINARY PRIMARY KEY, Parameters TEXT, FICON BLOB);
+        INSERT INTO t_sc VALUES ('工具', '探针 probe', '%removedrive%/Apps/Probe/probe',
+                                 'alpha beta', NULL);"
 }
 
 make_root
@@ -136,6 +159,29 @@ start_and_shoot() {
 
 start_and_shoot with-font "$cache/shot-with-font.png"
 start_and_shoot without-font "$cache/shot-without-font.png"
+
+# The list on the stick: the program's name typed into the find box, which has the keyboard
+# at start, and Enter start the program.
+launch_from_list() {
+    local log=$cache/kelda-with-list.log program window launched
+    make_list
+    in_root with-list /media/stick/KELDA/kelda >"$log" 2>&1 &
+    program=$!
+    pids+=("$program")
+    wait_for 20 main_window || { cat "$log"; fail "the window did not appear (with a list)"; }
+    window=$(main_window)
+    launched=/proc/$program/root/media/stick/launched.txt
+    xdotool windowfocus --sync "$window"
+    xdotool type --delay 50 probe
+    sleep 0.5 # the find fills the list
+    xdotool key Return
+    wait_for 10 test -s "$launched" || { cat "$log"; fail "typing the name and Enter started nothing"; }
+    [ "$(cat "$launched")" = "/media/stick/Apps/Probe alpha beta" ] ||
+        fail "the program ran as \"$(cat "$launched")\", not in its folder with its parameters"
+    kill "$program"
+    wait "$program" 2>/dev/null || true
+}
+launch_from_list
 (cd "$dist" && find kelda lib plugins fonts -type f | sort) >"$cache/carried.txt"
 echo "Mapped under X11 ($(wc -l <"$cache/mapped-with-font.txt") of $(wc -l <"$cache/carried.txt")" \
      "carried files); carried but not mapped here:"
@@ -147,5 +193,6 @@ shades=$(convert "$cache/shot-with-font.png" -crop 120x20+0+0 +repage -format %k
 changed=$(compare -metric AE "$cache/shot-with-font.png" "$cache/shot-without-font.png" null: 2>&1 || true)
 ((${changed%%.*} >= 1000)) ||
     fail "the carried font changed only $changed pixels: the Chinese texts were not drawn with it"
-echo "PASS: the portable folder ran in a root without Qt and CJK fonts and drew Chinese" \
-     "($changed pixels differ without its font; pictures in $cache)"
+echo "PASS: the portable folder ran in a root without Qt and CJK fonts, drew Chinese" \
+     "($changed pixels differ without its font; pictures in $cache) and started a program" \
+     "from its list"
