@@ -484,8 +484,8 @@ public:
                   "cannot copy the baseline window");
         }
         QDir().mkpath(root() + "/config");
-        QDir().mkpath(root() + "/runtime");
-        QFile::setPermissions(root() + "/runtime",
+        check(m_runtime.isValid(), "no runtime folder");
+        QFile::setPermissions(m_runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -505,12 +505,21 @@ public:
     std::vector<std::string> environment() const {
         return {"QT_QPA_PLATFORM=offscreen", "KELDA_QUIT_WHEN_IDLE=1",
                 "XDG_CONFIG_HOME=" + (root() + "/config").toStdString(),
-                "XDG_RUNTIME_DIR=" + (root() + "/runtime").toStdString()};
+                "XDG_RUNTIME_DIR=" + m_runtime.path().toStdString()};
     }
 
 private:
+    // A desktop session's runtime folder is a tmpfs (/run/user/<uid>), so the single-instance
+    // lock and socket live in memory. In a folder on disk, removing the lock at exit waits for
+    // the disk instead (on ext4 mounted with discard, 20 ms and more), a wait no user has.
+    static QString memoryFolder() {
+        const QString shared = QStringLiteral("/dev/shm");
+        return QFileInfo(shared).isDir() ? shared : QDir::tempPath();
+    }
+
     QString root() const { return m_dir.path(); }
     QTemporaryDir m_dir;
+    QTemporaryDir m_runtime{memoryFolder() + QStringLiteral("/kelda-bench-runtime-XXXXXX")};
 };
 
 ChildRun startProgram(const std::vector<std::string>& argv,
