@@ -10,7 +10,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${KELDA_CACHE:-/var/cache/kelda}
-sources=$here/../debian-source.sh
+sources=$here/../qt-recipes.sh
 recipe_hash=$(cat "$0" "$sources" | sha256sum | cut -c1-16)
 out=$cache_root/qt-core-$recipe_hash
 library=$out/libQt6Core.so.6
@@ -56,7 +56,7 @@ core_options=(
 )
 
 log() { echo "[qt-core] $*" >&2; }
-# shellcheck source=../debian-source.sh
+# shellcheck source=../qt-recipes.sh
 source "$sources"
 
 qt_src=$(debian_source qt6-base-dev)
@@ -72,17 +72,7 @@ CFLAGS=$(flags CFLAGS) CXXFLAGS=$(flags CXXFLAGS) CPPFLAGS=$(flags CPPFLAGS) LDF
     cmake -S "$qt_src" -B "$work/qt" -G Ninja -Wno-dev "${core_options[@]}" \
     >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log"; exit 1; }
 
-# Low priority: the machine's other builds keep going. Ninja's [done/total] lines are the
-# progress.
-log "building Qt Core ($(nproc) jobs)"
-nice -n 15 ninja -C "$work/qt" -j "$(nproc)" Core >"$work/build.log" 2>&1 &
-ninja_pid=$!
-while kill -0 "$ninja_pid" 2>/dev/null; do
-    sleep 30
-    step=$(grep -o '^\[[0-9]*/[0-9]*\]' "$work/build.log" | tail -n1 || true)
-    log "building Qt Core ${step:-[starting]}"
-done
-wait "$ninja_pid" || { grep -B2 -A20 -m3 'FAILED\|error:' "$work/build.log" | head -n 80; exit 1; }
+build_at_low_priority "Qt Core" "$work/qt" "$work/build.log" Core
 cp -L "$work/qt/lib/libQt6Core.so.6" "$library"
 rm -rf "$work"
 touch "$out/done"

@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${KELDA_CACHE:-/var/cache/kelda}
 toolchain=$here/mingw-toolchain.cmake
-sources=$here/../debian-source.sh
+sources=$here/../qt-recipes.sh
 recipe_hash=$(cat "$0" "$toolchain" "$sources" | sha256sum | cut -c1-16)
 out=$cache_root/qt-windows-$recipe_hash
 qt_prefix=$out/qt
@@ -68,7 +68,7 @@ qt_options=(
 )
 
 log() { echo "[qt-windows] $*" >&2; }
-# shellcheck source=../debian-source.sh
+# shellcheck source=../qt-recipes.sh
 source "$sources"
 
 qt_src=$(debian_source qt6-base-dev)
@@ -102,17 +102,7 @@ cmake -S "$qt_src" -B "$work/qt" -G Ninja -Wno-dev \
     "${qt_options[@]}" >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log"; exit 1; }
 grep -E '^(Qt Gui|Qt Widgets|Qt Sql|  SQLite|  Using system SQLite|  Windows|  Offscreen)' "$work/configure.log" >&2 || true
 
-# Low priority: the machine's other builds keep going. Ninja's [done/total] lines are the
-# progress, printed every fiftieth step.
-log "building Qt ($(nproc) jobs)"
-nice -n 15 ninja -C "$work/qt" -j "$(nproc)" >"$work/build.log" 2>&1 &
-ninja_pid=$!
-while kill -0 "$ninja_pid" 2>/dev/null; do
-    sleep 30
-    step=$(grep -o '^\[[0-9]*/[0-9]*\]' "$work/build.log" | tail -n1 || true)
-    log "building Qt ${step:-[starting]}"
-done
-wait "$ninja_pid" || { grep -B2 -A20 -m3 'FAILED\|error:' "$work/build.log" | head -n 80; exit 1; }
+build_at_low_priority Qt "$work/qt" "$work/build.log"
 log "installing Qt into $qt_prefix"
 cmake --install "$work/qt" >/dev/null
 rm -rf "$work"

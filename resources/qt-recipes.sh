@@ -1,5 +1,5 @@
-# Debian's own source packages for the recipes that build from them (sourced, not run). The
-# caller sets cache_root and defines log().
+# What the two Qt recipes share (sourced, not run): Debian's own source packages, and a build
+# at low priority that shows its progress. The caller sets cache_root and defines log().
 
 # A deb-src entry made from the machine's own apt sources (URIs, suites and components as they
 # are), in an apt state of our own so that the host's apt stays untouched; sets apt_options.
@@ -40,4 +40,21 @@ debian_source() {
         fi
     ) 9>"$cache_root/src/.lock"
     find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
+}
+
+# ninja at low priority, so that the machine's other builds keep going: builds TARGET... (all
+# when none) of BUILD_FOLDER into LOG, printing ninja's [done/total] every 30 s; on failure,
+# prints the first errors and fails.
+build_at_low_priority() {
+    local label=$1 folder=$2 build_log=$3 pid step
+    shift 3
+    log "building $label ($(nproc) jobs)"
+    nice -n 15 ninja -C "$folder" -j "$(nproc)" "$@" >"$build_log" 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        sleep 30
+        step=$(grep -o '^\[[0-9]*/[0-9]*\]' "$build_log" | tail -n1 || true)
+        log "building $label ${step:-[starting]}"
+    done
+    wait "$pid" || { grep -B2 -A20 -m3 'FAILED\|error:' "$build_log" | head -n 80; return 1; }
 }
