@@ -12,7 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${KELDA_CACHE:-/var/cache/kelda}
 sources=$here/../qt-recipes.sh
 recipe_hash=$(cat "$0" "$sources" | sha256sum | cut -c1-16)
-out=$cache_root/qt-core-$recipe_hash
+# Keyed by the installed Qt's version too: it must match the Qt Gui and Widgets it goes with.
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+out=$cache_root/qt-core-$recipe_hash-$qt_version
 library=$out/libQt6Core.so.6
 
 # A second start waits for a build under way, then takes its result.
