@@ -46,7 +46,7 @@ private slots:
         QTest::addColumn<int>("size");
         for (int i = 0; i < 45; ++i)
             QTest::addRow("category/%d", i) << QString("category/%1").arg(i) << 32;
-        for (int i = 1; i <= 3; ++i)
+        for (int i = 0; i <= 3; ++i)
             QTest::addRow("filetype/%d", i) << QString("filetype/%1").arg(i) << 32;
         for (int i = 0; i <= 10; ++i) {
             QTest::addRow("action32/%d", i) << QString("action32/%1").arg(i) << 32;

@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -48,7 +46,6 @@ void PictureList::truncateTo(int size) {
 namespace {
 
 constexpr int CategoryPictureCount = 45;
-constexpr int PictureSize = 32;
 constexpr int BusyWaitMilliseconds = 2000;
 const char* const UpdateFailed = "Update failed";
 
@@ -166,29 +163,6 @@ QImage compiledPicture(const QString& name, int scale = 1) {
     if (image.isNull())
         throw KeldaError(
             ShortcutStore::tr("程序缺少图片 %1：程序文件不完整，请重新复制一份 KELDA").arg(name));
-    return image;
-}
-
-// A red round sign with a white question mark: the picture of a missing program.
-QImage missingProgramPicture(int scale = 1) {
-    QImage image(PictureSize * scale, PictureSize * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xa4, 0x00, 0x00), 1.5));
-    painter.setBrush(QColor(0xef, 0x29, 0x29));
-    painter.drawEllipse(QRectF(1.5, 1.5, 29, 29));
-    QPainterPath hook;
-    hook.moveTo(11.5, 12.5);
-    hook.arcTo(QRectF(11.5, 7, 9, 9), 180, -270);
-    hook.lineTo(16, 19);
-    painter.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(hook);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(16, 24), 2.1, 2.1);
     return image;
 }
 
@@ -430,8 +404,7 @@ void ShortcutStore::loadPictures() {
     };
     for (int i = 0; i < CategoryPictureCount; ++i)
         addBothSizes(categoryPictures, QStringLiteral("category/%1").arg(i));
-    fileTypePictures.add(missingProgramPicture(), missingProgramPicture(2));
-    for (int i = PictureBat; i <= PictureOther; ++i)
+    for (int i = PictureMissing; i <= PictureOther; ++i)
         addBothSizes(fileTypePictures, QStringLiteral("filetype/%1").arg(i));
 }
 
