@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QtEndian>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -69,11 +70,12 @@ bool writePicture(QFile& out, const QString& base, const QString& name) {
     return true;
 }
 
-void writeDrawnPictures(QFile& out) {
-    writeImage(out, QStringLiteral("filetype/0"), missingProgramPicture(1));
-    writeImage(out, QStringLiteral("filetype/0@2x"), missingProgramPicture(2));
-}
-constexpr int DrawnPictureCount = 2;
+// The missing program's picture, drawn here at both sizes under the name of its place.
+struct DrawnPicture {
+    const char* name;
+    int scale;
+};
+constexpr DrawnPicture DrawnPictures[] = {{"filetype/0", 1}, {"filetype/0@2x", 2}};
 
 } // namespace
 
@@ -89,10 +91,11 @@ int main(int argc, char** argv) {
     }
     const QString base = QString::fromLocal8Bit(argv[2]);
     out.write("KPK2");
-    writeNumber(out, argc - 3 + DrawnPictureCount);
+    writeNumber(out, argc - 3 + std::size(DrawnPictures));
     for (int i = 3; i < argc; ++i)
         if (!writePicture(out, base, QString::fromLocal8Bit(argv[i])))
             return 1;
-    writeDrawnPictures(out);
+    for (const DrawnPicture& drawn : DrawnPictures)
+        writeImage(out, QString::fromLatin1(drawn.name), missingProgramPicture(drawn.scale));
     return out.flush() ? 0 : 1;
 }
