@@ -1,7 +1,8 @@
 // Build tool: decodes the program's PNG pictures once, at build time, into one pack of
 // ready pixels, so the program's start does not inflate and filter them one by one.
 // Usage: kelda_pack_pictures OUTPUT BASE NAME...   (reads BASE/NAME.png for each NAME)
-// The pictures drawn in code are drawn here too, at both sizes ("filetype/0", "filetype/0@2x").
+// The pictures drawn in code are drawn here too, at both sizes ("filetype/0", "filetype/0@2x"),
+// and Qt's own style pictures are copied from Qt Widgets' resources ("style/...").
 // Pack: "KPK2", count, then per picture: name length, name (UTF-8, padded with zeros to a
 // multiple of 4 bytes, so that every picture's pixels stay 4-byte aligned), width, height and
 // width * height pixels of premultiplied ARGB32, all numbers 32-bit little-endian.
@@ -59,11 +60,12 @@ void writeImage(QFile& out, const QString& name, const QImage& image) {
     }
 }
 
-bool writePicture(QFile& out, const QString& base, const QString& name) {
+// Packs BASE/FILE.png under `name`.
+bool writePicture(QFile& out, const QString& base, const QString& file, const QString& name) {
     const QImage image =
-        QImage(base + '/' + name + ".png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage(base + '/' + file + ".png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
-        std::fprintf(stderr, "cannot read %s/%s.png\n", qPrintable(base), qPrintable(name));
+        std::fprintf(stderr, "cannot read %s/%s.png\n", qPrintable(base), qPrintable(file));
         return false;
     }
     writeImage(out, name, image);
@@ -76,6 +78,27 @@ struct DrawnPicture {
     int scale;
 };
 constexpr DrawnPicture DrawnPictures[] = {{"filetype/0", 1}, {"filetype/0@2x", 2}};
+
+// The small pictures Qt's styles read from PNG resources for the widgets of the main window:
+// the toolbar's and the menu bar's extension arrows and the find box's clear button, at the
+// sizes Qt gives them. The first PNG Qt reads loads every image format plug-in, so the program
+// takes them from the pack instead (TextRoomStyle).
+struct QtStylePicture {
+    const char* name;
+    const char* resource;
+};
+constexpr QtStylePicture QtStylePictures[] = {
+    {"style/toolbar-ext-h-8", "toolbar-ext-h-8"},   {"style/toolbar-ext-h-16", "toolbar-ext-h-16"},
+    {"style/toolbar-ext-h-32", "toolbar-ext-h-32"}, {"style/toolbar-ext-v-5", "toolbar-ext-v-5"},
+    {"style/toolbar-ext-v-10", "toolbar-ext-v-10"}, {"style/toolbar-ext-v-20", "toolbar-ext-v-20"},
+    {"style/cleartext-16", "cleartext-16"},         {"style/cleartext-16@2x", "cleartext-32"},
+    {"style/cleartext-32", "cleartext-32"},
+};
+
+bool writeQtStylePicture(QFile& out, const QtStylePicture& picture) {
+    return writePicture(out, QStringLiteral(":/qt-project.org/styles/commonstyle/images"),
+                        QString::fromLatin1(picture.resource), QString::fromLatin1(picture.name));
+}
 
 } // namespace
 
@@ -91,11 +114,16 @@ int main(int argc, char** argv) {
     }
     const QString base = QString::fromLocal8Bit(argv[2]);
     out.write("KPK2");
-    writeNumber(out, argc - 3 + std::size(DrawnPictures));
-    for (int i = 3; i < argc; ++i)
-        if (!writePicture(out, base, QString::fromLocal8Bit(argv[i])))
+    writeNumber(out, argc - 3 + std::size(DrawnPictures) + std::size(QtStylePictures));
+    for (int i = 3; i < argc; ++i) {
+        const QString name = QString::fromLocal8Bit(argv[i]);
+        if (!writePicture(out, base, name, name))
             return 1;
+    }
     for (const DrawnPicture& drawn : DrawnPictures)
         writeImage(out, QString::fromLatin1(drawn.name), missingProgramPicture(drawn.scale));
+    for (const QtStylePicture& picture : QtStylePictures)
+        if (!writeQtStylePicture(out, picture))
+            return 1;
     return out.flush() ? 0 : 1;
 }

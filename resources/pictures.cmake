@@ -90,7 +90,12 @@ endif()
 # The pack, decoded once here instead of at every start. Leak checking is off for the tool:
 # in sanitizer builds it would otherwise judge Qt's own start-up allocations.
 include("${CMAKE_CURRENT_LIST_DIR}/buildtool.cmake")
-kelda_build_tool(kelda_pack_pictures "${KELDA_PICTURE_LISTS}/packpictures.cpp" Qt6::Gui)
+kelda_build_tool(kelda_pack_pictures "${KELDA_PICTURE_LISTS}/packpictures.cpp" Qt6::Widgets)
+if(NOT CMAKE_CROSSCOMPILING)
+    # The packer reads Qt Widgets' resources and calls none of its functions: the linker must
+    # keep the library, whose loading registers them.
+    target_link_options(kelda_pack_pictures PRIVATE "LINKER:--no-as-needed")
+endif()
 set(KELDA_PICTURE_PACK_DIR "${CMAKE_CURRENT_BINARY_DIR}/kelda_picture_pack")
 set(KELDA_PICTURE_PACK "${KELDA_PICTURE_PACK_DIR}/pictures.pack")
 add_custom_command(

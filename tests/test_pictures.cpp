@@ -4,8 +4,11 @@
 #include "Pictures.h"
 #include "ShortcutStore.h"
 #include "TestSupport.h"
+#include "TextRoomStyle.h"
 
+#include <QColorSpace>
 #include <QPainter>
+#include <QStyleOption>
 #include <QtTest>
 
 namespace {
@@ -33,6 +36,28 @@ double meanDifference(const QImage& a, const QImage& b) {
 
 QImage resized(const QImage& image, const QSize& size) {
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// One of Qt's style pictures, read from its PNG. The pack keeps the pixels, not the PNG's colour
+// profile, which drawing does not use.
+QImage qtStylePicture(const QString& name) {
+    QImage image = QImage(":/qt-project.org/styles/commonstyle/images/" + name + ".png")
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setColorSpace(QColorSpace());
+    return image;
+}
+
+// An icon theme of one picture, a red square named `pictureName`.
+void writeIconTheme(const QString& root, const QString& pictureName) {
+    const QString folder = root + "/kelda-test-theme/16x16/actions";
+    QVERIFY(QDir().mkpath(folder));
+    QFile index(root + "/kelda-test-theme/index.theme");
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=kelda-test-theme\nDirectories=16x16/actions\n\n"
+                "[16x16/actions]\nSize=16\nType=Fixed\n");
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(folder + '/' + pictureName + ".png"));
 }
 
 } // namespace
@@ -91,6 +116,80 @@ private slots:
         std::sort(sizes.begin(), sizes.end(),
                   [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
         QCOMPARE(sizes, QList<QSize>({{16, 16}, {32, 32}, {32, 32}, {64, 64}}));
+    }
+
+    // The style hands out the pack's copies of Qt's own pictures (its pixels, not a reading of
+    // Qt's PNG), and they are Qt's pictures pixel for pixel.
+    void styleTakesQtsPicturesFromThePack_data() {
+        QTest::addColumn<int>("standardIcon");
+        QTest::addColumn<QStringList>("names");
+        QTest::addRow("toolbar extension, horizontal")
+            << int(QStyle::SP_ToolBarHorizontalExtensionButton)
+            << QStringList{"toolbar-ext-h-8", "toolbar-ext-h-16", "toolbar-ext-h-32"};
+        QTest::addRow("toolbar extension, vertical")
+            << int(QStyle::SP_ToolBarVerticalExtensionButton)
+            << QStringList{"toolbar-ext-v-5", "toolbar-ext-v-10", "toolbar-ext-v-20"};
+        QTest::addRow("clear button")
+            << int(QStyle::SP_LineEditClearButton) << QStringList{"cleartext-16", "cleartext-32"};
+    }
+    void styleTakesQtsPicturesFromThePack() {
+        QFETCH(int, standardIcon);
+        QFETCH(QStringList, names);
+        const TextRoomStyle style(QStringLiteral("Fusion"));
+        const QIcon icon =
+            style.standardIcon(QStyle::StandardPixmap(standardIcon), nullptr, nullptr);
+        for (const QString& name : names) {
+            const QImage packed = ::picture("style/" + name);
+            QCOMPARE(packed, qtStylePicture(name));
+            const QImage shown = icon.pixmap(packed.size()).toImage();
+            QCOMPARE(shown.constBits(), packed.constBits());
+        }
+        if (standardIcon == QStyle::SP_LineEditClearButton) {
+            QImage twice = qtStylePicture("cleartext-32");
+            twice.setDevicePixelRatio(2);
+            QCOMPARE(::picture("style/cleartext-16", 2), twice);
+            QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).devicePixelRatio(), 2.0);
+        }
+    }
+
+    // Right to left, Qt mirrors the horizontal arrow: its own picture, not the pack's.
+    void rightToLeftArrowIsQts() {
+        const TextRoomStyle style(QStringLiteral("Fusion"));
+        QStyleOption option;
+        option.direction = Qt::RightToLeft;
+        const QImage shown =
+            style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &option, nullptr)
+                .pixmap(QSize(16, 10))
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(shown, qtStylePicture("toolbar-ext-h-rtl-16"));
+    }
+
+    // An icon theme's clear button, under either name Qt looks for, is shown as Qt would;
+    // a theme without one leaves the pack's.
+    void clearButtonFollowsTheIconTheme_data() {
+        QTest::addColumn<QString>("pictureName");
+        QTest::addColumn<bool>("fromTheTheme");
+        QTest::addRow("edit-clear") << "edit-clear" << true;
+        QTest::addRow("edit-clear-locationbar-rtl") << "edit-clear-locationbar-rtl" << true;
+        QTest::addRow("no clear button") << "edit-copy" << false;
+    }
+    void clearButtonFollowsTheIconTheme() {
+        QFETCH(QString, pictureName);
+        QFETCH(bool, fromTheTheme);
+        const QTemporaryDir themes;
+        writeIconTheme(themes.path(), pictureName);
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("kelda-test-theme"));
+        const TextRoomStyle style(QStringLiteral("Fusion"));
+        const QImage shown = style.standardIcon(QStyle::SP_LineEditClearButton, nullptr, nullptr)
+                                 .pixmap(QSize(16, 16))
+                                 .toImage();
+        QIcon::setThemeName(QString());
+        QIcon::setThemeSearchPaths(searchPaths);
+        QCOMPARE(shown.pixelColor(8, 8) == QColor(Qt::red), fromTheTheme);
+        QCOMPARE(shown.constBits() == ::picture("style/cleartext-16").constBits(), !fromTheTheme);
     }
 };
 

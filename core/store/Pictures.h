@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // The program's pictures, compiled in as ready pixels: "category/<0-44>",
-// "filetype/<1-3>", "action32/<0-10>", "action16/<0-10>" and "app/<size>".
+// "filetype/<1-3>", "action32/<0-10>", "action16/<0-10>", "app/<size>", and Qt's own style
+// pictures under "style/<Qt's name>".
 // Scale 2 gives the same picture at twice the pixels, marked with a device pixel ratio of 2,
 // for screens scaled by 2. A name the pack does not hold gives a null picture.
 QImage picture(const QString& name, int scale = 1);

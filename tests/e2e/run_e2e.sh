@@ -5,7 +5,8 @@
 # the tray icon alone and a click on it brings the window back, the tray menu opens on a
 # right click and its "退出" ends the program, with "min" = 1 the program starts with the
 # icon alone until the icon is clicked, and closing the window ends the program. A second
-# start and the global hotkey bring a window hidden in the tray back.
+# start and the global hotkey bring a window hidden in the tray back. The start reads no picture
+# through an image format plug-in.
 # Usage: run_e2e.sh <kelda binary> [screenshot path]. Exit code 77: tools missing (skip);
 # with CI=true a missing tool fails the check instead (`make deps-test` installs them all).
 set -u
@@ -102,6 +103,9 @@ wait_for 10 main_window_shown || fail "the main window did not appear"
 [ -f "$work/app/data/t_sc.dat" ] || fail "data/t_sc.dat was not created beside the program"
 [ -f "$work/app/data/t_scg.dat" ] || fail "data/t_scg.dat was not created beside the program"
 wait_for 10 tray_icon || fail "no tray icon in the tray host"
+# Qt's own small pictures (the extension arrows, the clear button) come from the program's
+# pack: up to here, nothing was read through an image format plug-in.
+grep '/imageformats/' "/proc/$first/maps" && fail "the start loaded an image format plug-in"
 backup_written() { ls "$work"/app/data/backup/*/t_sc.dat; }
 wait_for 10 backup_written || fail "no backup in data/backup once the program was idle"
 
